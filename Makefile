@@ -1,0 +1,35 @@
+# make test: install what is missing, build, run every test; then the same tests under
+#            AddressSanitizer + UndefinedBehaviorSanitizer.
+# make demo: install what is missing, build, run the demo host.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+CONFIGURE  = cmake -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
+
+.PHONY: deps build build-asan test test-plain test-asan demo clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	@$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMODULES_SANITIZE=ON -DMODULES_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test-plain: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	@ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test: test-plain test-asan
+
+demo: build
+	@$(BUILD)/demo/demo_host $(BUILD)/wdg/libwdg.so
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

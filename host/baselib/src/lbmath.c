@@ -1,0 +1,2 @@
+/* The host's baselib math functions. */
+#include "baselib.h"

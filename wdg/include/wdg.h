@@ -1,0 +1,295 @@
+// The widget toolkit's public surface: the host table and screen record handed to wdg_startup,
+// the value types that cross the interfaces by value, and the abstract widget interfaces.
+//
+// Every layout here is the 32-bit x86 one the host uses (4-byte pointers).
+#ifndef WDG_H
+#define WDG_H
+
+#include <cstddef>
+#include <cstdint>
+
+#define WDG_API __attribute__((visibility("default")))
+
+static_assert(sizeof(void*) == 4, "the toolkit's host layouts are 32-bit x86");
+
+// The host renderer's blend modes. The toolkit gives meaning to the default only; any other
+// value passes through to R_SetBlendMode unchanged.
+enum re_blendmode_e : int32_t {
+    RE_BLENDMODE_DEFAULT = 1,
+};
+
+// The host's console-variable record. The toolkit reads the text value, the flag bits and the
+// float value; the rest belongs to the host.
+struct HostCvar {
+    const char* reserved0;
+    const char* string;  // text value, NUL-terminated
+    const char* reserved8;
+    int32_t flags;
+    float value;
+    int32_t integer;
+};
+static_assert(offsetof(HostCvar, string) == 4);
+static_assert(offsetof(HostCvar, flags) == 12);
+static_assert(offsetof(HostCvar, value) == 16);
+static_assert(offsetof(HostCvar, integer) == 20);
+
+// The screen record given to wdg_startup.
+struct wdg_screen_t {
+    int32_t size;  // must be WDG_SCREEN_SIZE
+    int32_t width;
+    int32_t height;
+};
+enum { WDG_SCREEN_SIZE = 12 };
+static_assert(sizeof(wdg_screen_t) == WDG_SCREEN_SIZE);
+
+// The host's function table: its size, then 97 slots, slot k at byte 4k. The toolkit calls 38 of
+// them; the reserved ones are copied and never called, so they may be null.
+struct wdg_host_t {
+    int32_t size;  // must be WDG_HOST_SIZE
+    void* reserved1;
+    void* reserved2;
+    void (*Com_ReportError)(int level, const char* format, ...);
+    void* (*Mem_AllocTagged)(int size, int tag, int unused1, int unused2);
+    void (*Mem_FreeBlock)(void* block);
+    char* (*Mem_CopyString)(const char* text);
+    void (*Mem_FreeString)(char** text);
+    void (*Con_PrintMessage)(const char* format, ...);
+    void (*Con_PrintDiagnostic)(const char* format, ...);
+    void* reserved10;
+    void (*Cvar_SetString)(const char* name, const char* value);
+    void (*Cvar_SetInteger)(const char* name, int value);
+    void* reserved13_15[3];
+    HostCvar* (*Cvar_Lookup)(const char* name);
+    void* reserved17_22[6];
+    int (*Key_FindBoundKey)(int afterKey, const char* command);
+    const char* (*Key_GetKeyName)(int key);
+    void* reserved25_46[22];
+    uint16_t (*R_LoadImage)(const char* name, int flags);
+    uint16_t (*R_LoadFont)(const char* name);
+    void (*S_LoadSample)(const char* name, int unused1, int unused2);
+    void* reserved50;
+    void (*R_SetBlendMode)(re_blendmode_e mode);
+    void (*R_SetColor)(float r, float g, float b, float a);
+    void (*R_SetColorCode)(int code, float alpha);
+    void (*R_DrawImage)(float x, float y, float w, float h, int unused1, int unused2, uint16_t image);
+    void (*R_DrawImageQuad)(const float* st, const float* xy, int unused, uint16_t image);
+    void (*R_DrawImageRegion)(float x, float y, float w, float h, float scaleU, float scaleV,
+                              float offsetU, float offsetV, uint16_t image);
+    void (*R_DrawFill)(float x, float y, float w, float h);
+    float (*R_DrawChar)(float x, float y, int character, uint32_t font);
+    float (*R_GetCharWidth)(int character, uint32_t font);
+    void (*R_DrawString)(float x, float y, const char* text, uint32_t font, float* end, int unused);
+    void (*R_DrawStringInBox)(float x, float y, float boxWidth, const char* text, int align,
+                              int maxChars, uint32_t font, float* end, int unused);
+    void (*R_DrawStringInBoxSized)(float x, float y, float size, float boxWidth, const char* text,
+                                   int align, int maxChars, uint32_t font, float* end, int unused);
+    void (*R_MeasureString)(const char* text, int mode, uint32_t font, float* width, float* height);
+    void (*R_MeasureStringInBox)(const char* text, int unused, float boxWidth, uint32_t font,
+                                 float* width, float* height);
+    int (*R_CountPrintableChars)(const char* text, int unused);
+    void (*R_DrawStringSized)(float x, float y, float size, const char* text, uint32_t font,
+                              float* end, int unused);
+    void (*R_MeasureStringSized)(const char* text, int mode, float size, uint32_t font,
+                                 float* width, float* height);
+    void (*R_MeasureStringInBoxSized)(const char* text, int unused, float size, float boxWidth,
+                                      uint32_t font, float* width, float* height);
+    void (*R_SetFontStyle)(int style);
+    void (*R_SetScissor)(int x, int y, int w, int h);
+    void* reserved71;
+    void (*IN_SetTextInput)(int enable);
+    void* reserved73_91[19];
+    const char* (*Lang_Translate)(const char* text);
+    void* reserved93;
+    void (*S_PlayInterfaceSound)(const char* name, float volume, float pitch);
+    void* reserved95_97[3];
+};
+enum { WDG_HOST_SIZE = 392 };
+static_assert(sizeof(wdg_host_t) == WDG_HOST_SIZE);
+#define WDG_ASSERT_SLOT(field, slot) static_assert(offsetof(wdg_host_t, field) == 4 * (slot))
+WDG_ASSERT_SLOT(Com_ReportError, 3);
+WDG_ASSERT_SLOT(Mem_AllocTagged, 4);
+WDG_ASSERT_SLOT(Mem_FreeBlock, 5);
+WDG_ASSERT_SLOT(Mem_CopyString, 6);
+WDG_ASSERT_SLOT(Mem_FreeString, 7);
+WDG_ASSERT_SLOT(Con_PrintMessage, 8);
+WDG_ASSERT_SLOT(Con_PrintDiagnostic, 9);
+WDG_ASSERT_SLOT(Cvar_SetString, 11);
+WDG_ASSERT_SLOT(Cvar_SetInteger, 12);
+WDG_ASSERT_SLOT(Cvar_Lookup, 16);
+WDG_ASSERT_SLOT(Key_FindBoundKey, 23);
+WDG_ASSERT_SLOT(Key_GetKeyName, 24);
+WDG_ASSERT_SLOT(R_LoadImage, 47);
+WDG_ASSERT_SLOT(R_LoadFont, 48);
+WDG_ASSERT_SLOT(S_LoadSample, 49);
+WDG_ASSERT_SLOT(R_SetBlendMode, 51);
+WDG_ASSERT_SLOT(R_SetColor, 52);
+WDG_ASSERT_SLOT(R_SetColorCode, 53);
+WDG_ASSERT_SLOT(R_DrawImage, 54);
+WDG_ASSERT_SLOT(R_DrawImageQuad, 55);
+WDG_ASSERT_SLOT(R_DrawImageRegion, 56);
+WDG_ASSERT_SLOT(R_DrawFill, 57);
+WDG_ASSERT_SLOT(R_DrawChar, 58);
+WDG_ASSERT_SLOT(R_GetCharWidth, 59);
+WDG_ASSERT_SLOT(R_DrawString, 60);
+WDG_ASSERT_SLOT(R_DrawStringInBox, 61);
+WDG_ASSERT_SLOT(R_DrawStringInBoxSized, 62);
+WDG_ASSERT_SLOT(R_MeasureString, 63);
+WDG_ASSERT_SLOT(R_MeasureStringInBox, 64);
+WDG_ASSERT_SLOT(R_CountPrintableChars, 65);
+WDG_ASSERT_SLOT(R_DrawStringSized, 66);
+WDG_ASSERT_SLOT(R_MeasureStringSized, 67);
+WDG_ASSERT_SLOT(R_MeasureStringInBoxSized, 68);
+WDG_ASSERT_SLOT(R_SetFontStyle, 69);
+WDG_ASSERT_SLOT(R_SetScissor, 70);
+WDG_ASSERT_SLOT(IN_SetTextInput, 72);
+WDG_ASSERT_SLOT(Lang_Translate, 92);
+WDG_ASSERT_SLOT(S_PlayInterfaceSound, 94);
+WDG_ASSERT_SLOT(reserved95_97, 95);
+#undef WDG_ASSERT_SLOT
+
+namespace wdg {
+
+// Four bytes r, g, b, a; as one 32-bit number 0xAABBGGRR. All four zero is "no colour".
+class WDG_API Color {
+public:
+    uint8_t r, g, b, a;
+
+    Color();                              // empty
+    Color(int r, int g, int b, int a);    // each takes the low 8 bits of its argument
+    bool isEmpty() const;                 // all four bytes are 0
+    Color(const Color& other) = default;
+    Color& operator=(const Color& other);
+};
+static_assert(sizeof(Color) == 4);
+
+// A host image handle (0xFFFF = none) and the blend mode it is drawn with.
+class WDG_API Texture {
+public:
+    enum : uint16_t { NONE = 0xFFFF };
+
+    uint16_t handle;
+    re_blendmode_e blendMode;
+
+    Texture();                                                      // no image, default mode
+    Texture(const char* name, int flags);                           // loads through the host
+    Texture(const char* name, int flags, re_blendmode_e mode);
+    explicit Texture(unsigned short handle);
+    Texture(unsigned short handle, re_blendmode_e mode);
+    bool isValid();                                                 // handle is not NONE
+    void assignHandle(unsigned short handle);                       // keeps the blend mode
+    Texture(const Texture& other) = default;
+    Texture& operator=(const Texture& other);
+};
+static_assert(sizeof(Texture) == 8);
+static_assert(offsetof(Texture, blendMode) == 4);
+
+// A host font handle (0xFFFF = none) with its style, sized flag and size. The first four bytes
+// are what the host's text functions receive as one 32-bit value.
+class WDG_API Font {
+public:
+    enum : uint16_t { NONE = 0xFFFF };
+    enum { DEFAULT_SIZE = 10 };
+
+    uint16_t handle;
+    bool style;
+    uint8_t sized;  // non-zero: the sized text functions are used, at `size`
+    int32_t size;
+
+    Font();
+    explicit Font(const char* name);     // loads through the host
+    Font(const char* name, bool style);
+    bool isValid() const;                // handle is not NONE
+    Font(const Font& other) = default;
+    Font& operator=(const Font& other);
+};
+static_assert(sizeof(Font) == 8);
+static_assert(offsetof(Font, style) == 2 && offsetof(Font, sized) == 3 && offsetof(Font, size) == 4);
+
+// Index of a colour within a scheme; 0 means "use the fallback colour".
+enum eSchemeColor : int32_t {
+    SC_NONE = 0,
+    SC_FOREGROUND,
+    SC_BACKGROUND,
+    SC_BORDER,
+    SC_DARKBORDER,
+    SC_CAPTION,
+    SC_TEXT,
+    SC_DARKTEXT,
+    SC_HOVER,
+    SC_ACTIVE,
+    SC_SEPARATOR,
+    SC_SELECTION,
+    SC_TABMODE,
+    SC_COUNT  // number of colours in a scheme
+};
+
+// Thirteen colours indexed by eSchemeColor, and the scheme's name.
+class WDG_API ColorScheme {
+public:
+    Color colors[SC_COUNT];
+    const char* name;
+
+    ColorScheme();                                 // all colours empty, no name
+    Color get(eSchemeColor index);                 // empty colour for an index outside 0..12
+    void set(eSchemeColor index, Color colour);    // ignored for an index outside 0..12
+    ColorScheme(const ColorScheme& other) = default;
+    ColorScheme& operator=(const ColorScheme& other);  // shares the name text
+};
+static_assert(sizeof(ColorScheme) == 4 * SC_COUNT + 4);
+
+class IColorSchemeManager;
+class IActionSignal;
+class IWidget;
+class IPanel;
+class IScrollBar;
+class IPageControl;
+class ITabbedPageControl;
+class ILabel;
+class IProgressBar;
+class IButton;
+class ICheckBox;
+class IListBox;
+class IImageListBox;
+class IConfigListBox;
+class IBindListBox;
+class ITextBox;
+class ITextInput;
+class IGrid;
+class IViewport;
+
+// A host callback of an action signal. Only the low 8 bits of the result count: non-zero means
+// the event was handled.
+typedef int (*ActionCallback)(int event, int value);
+
+// Every object of the widget tree.
+class WDG_API IWidget {
+public:
+    virtual IWidget* getParent() = 0;
+    virtual void setParent(IWidget* parent) = 0;  // moves the widget to the end of parent's children
+    virtual bool isVisible() = 0;
+    virtual void setVisible(bool visible) = 0;
+    virtual void paintForeground() = 0;
+    virtual void paintBackground() = 0;
+    virtual void update(float frameTime) = 0;
+};
+
+// One host callback attached to a panel.
+class WDG_API IActionSignal {
+public:
+    virtual ActionCallback getCallback() = 0;
+    virtual void setCallback(ActionCallback callback) = 0;  // null: a callback that returns false
+    virtual bool fire(IPanel* sender, int event, int value) = 0;
+};
+
+}  // namespace wdg
+
+extern "C" {
+// (Re)starts the toolkit with the host's table and screen; true on success.
+WDG_API bool wdg_startup(const wdg_host_t* host, const wdg_screen_t* screen);
+// Destroys the viewport and every widget, if started.
+WDG_API void wdg_shutdown();
+// The running viewport, or null when the toolkit is not started.
+WDG_API wdg::IViewport* wdg_getViewport();
+}
+
+#endif

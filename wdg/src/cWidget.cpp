@@ -1,0 +1,121 @@
+#include "cWidget.h"
+
+#include "host.h"
+
+namespace wdg {
+
+IWidget* cWidget::getParent()
+{
+    return parent_;
+}
+
+bool cWidget::isAncestorOrSelf(cWidget* widget)
+{
+    // Parents are only ever toolkit widgets or foreign objects, and cycles are refused, so
+    // this walk ends.
+    for (cWidget* w = widget; w; w = dynamic_cast<cWidget*>(w->parent_))
+        if (w == this)
+            return true;
+    return false;
+}
+
+void cWidget::setParent(IWidget* parent)
+{
+    if (!parent) {
+        g_host.Con_PrintDiagnostic("WDG: setParent(NULL), ignored\n");
+        return;
+    }
+    cWidget* newParent = dynamic_cast<cWidget*>(parent);
+    if (!newParent) {
+        g_host.Con_PrintDiagnostic("WDG: setParent failed, cannot cast from IWidget to cWidget\n");
+        return;
+    }
+    cWidget* oldParent = dynamic_cast<cWidget*>(parent_);
+    if (oldParent == newParent)
+        return;
+    // A widget under itself would make painting, updating and destroying endless.
+    if (isAncestorOrSelf(newParent)) {
+        g_host.Con_PrintDiagnostic("WDG: setParent failed, the parent is the widget itself or one of its children\n");
+        return;
+    }
+    if (oldParent)
+        oldParent->children_.remove(static_cast<IWidget*>(this));
+    newParent->children_.addUnique(static_cast<IWidget*>(this));
+    parent_ = parent;
+}
+
+bool cWidget::isVisible()
+{
+    return visible_;
+}
+
+void cWidget::setVisible(bool visible)
+{
+    visible_ = visible;
+}
+
+void cWidget::paintForeground()
+{
+    for (int i = 0; i < children_.count(); ++i) {
+        IWidget* child = static_cast<IWidget*>(children_.get(i));
+        if (child->isVisible())
+            child->paintForeground();
+    }
+}
+
+void cWidget::paintBackground()
+{
+    for (int i = 0; i < children_.count(); ++i) {
+        IWidget* child = static_cast<IWidget*>(children_.get(i));
+        if (child->isVisible())
+            child->paintBackground();
+    }
+}
+
+void cWidget::update(float frameTime)
+{
+    for (int i = 0; i < children_.count(); ++i)
+        static_cast<IWidget*>(children_.get(i))->update(frameTime);
+}
+
+void cWidget::paintChildren()
+{
+    for (int i = 0; i < children_.count(); ++i) {
+        IWidget* child = static_cast<IWidget*>(children_.get(i));
+        if (child->isVisible()) {
+            child->paintBackground();
+            child->paintForeground();
+        }
+    }
+}
+
+cWidget::~cWidget()
+{
+    if (cWidget* parent = dynamic_cast<cWidget*>(parent_))
+        parent->children_.remove(static_cast<IWidget*>(this));
+    parent_ = nullptr;
+    // Each child is taken out of the list before it is deleted, so its own destructor does not
+    // disturb this walk; children that are not toolkit widgets are only dropped from the list.
+    while (children_.count() > 0) {
+        IWidget* child = static_cast<IWidget*>(children_.get(0));
+        children_.remove(child);
+        if (cWidget* widget = dynamic_cast<cWidget*>(child)) {
+            widget->parent_ = nullptr;
+            delete widget;
+        }
+    }
+}
+
+bool cWidget::isVisibleInTree()
+{
+    cWidget* parent = dynamic_cast<cWidget*>(parent_);
+    return parent ? visible_ && parent->isVisibleInTree() : visible_;
+}
+
+bool cWidget::isInteractive()
+{
+    cWidget* parent = dynamic_cast<cWidget*>(parent_);
+    return parent ? visible_ && parent->isInteractive() : visible_;
+}
+
+}  // namespace wdg

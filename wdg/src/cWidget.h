@@ -1,0 +1,46 @@
+// The base of every widget and of the viewport: a visible flag, a parent and owned children.
+#ifndef WDG_CWIDGET_H
+#define WDG_CWIDGET_H
+
+#include "cPtrList.h"
+#include "wdg.h"
+
+namespace wdg {
+
+class cWidget : public IWidget {
+public:
+    cWidget() = default;
+    cWidget(const cWidget&) = delete;
+    cWidget& operator=(const cWidget&) = delete;
+
+    IWidget* getParent() override;                // IWidget::getParent
+    void setParent(IWidget* parent) override;     // IWidget::setParent
+    bool isVisible() override;                    // IWidget::isVisible
+    void setVisible(bool visible) override;       // IWidget::setVisible
+    void paintForeground() override;              // IWidget::paintForeground: visible children
+    void paintBackground() override;              // IWidget::paintBackground: visible children
+    void update(float frameTime) override;        // IWidget::update: every child
+
+    // Leaves the parent, then deletes every child that is a toolkit widget.
+    virtual ~cWidget();
+    // Visible, and so is every ancestor up to the first one that is not a toolkit widget.
+    virtual bool isVisibleInTree();
+    // Whether the widget takes input: for a plain widget, the same rule as isVisibleInTree.
+    virtual bool isInteractive();
+
+    // Background pass then foreground pass of each visible child, in list order.
+    void paintChildren();
+    const cPtrList& children() const { return children_; }
+
+protected:
+    bool visible_ = true;
+    IWidget* parent_ = nullptr;
+    cPtrList children_;
+
+private:
+    bool isAncestorOrSelf(cWidget* widget);
+};
+
+}  // namespace wdg
+
+#endif
