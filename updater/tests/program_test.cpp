@@ -1,0 +1,167 @@
+// End-to-end runs of the built installer (a fresh copy each time: it deletes its own file) on
+// temporary folders, waiting on a real host stand-in.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using updater_test::CopyUpdater;
+using updater_test::Exists;
+using updater_test::FailureLine;
+using updater_test::HostProcess;
+using updater_test::MakeDirs;
+using updater_test::PathOfLength;
+using updater_test::ReadFile;
+using updater_test::UpdaterRun;
+using updater_test::SuccessLine;
+using updater_test::TempDir;
+using updater_test::WriteFile;
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(dir / "bin");
+    MakeDirs(stage);
+    MakeDirs(inst);
+    program = CopyUpdater(dir / "bin");
+  }
+
+  // Runs the installer on `stagePath` and `instPath` for a host that ends at once (its id stays
+  // taken until the run is over) and returns the exit code.
+  int InstallWithHost(const std::string& stagePath, const std::string& instPath, const std::string& message) {
+    HostProcess host;
+    UpdaterRun run(program, {Quoted(stagePath), Quoted(instPath), Quoted(message), std::to_string(host.pid())});
+    host.CloseInput();
+    const int code = run.Wait();
+    output = run.stderrText();
+    return code;
+  }
+
+  TempDir dir;
+  const std::string stage = dir / "update files";
+  const std::string inst = dir / "game dir";
+  std::string program;
+  std::string output;
+};
+
+TEST_F(ProgramTest, MainRoadWaitsForTheHostThenInstalls) {
+  WriteFile(stage + "/game.bin", "v2");
+  MakeDirs(stage + "/data/new");
+  WriteFile(stage + "/data/new/level", "v2 level");
+  WriteFile(stage + "/data/pak0", "v2 pak");
+  WriteFile(inst + "/game.bin", "v1");
+  MakeDirs(inst + "/data");
+  WriteFile(inst + "/data/pak0", "v1 pak");
+  WriteFile(inst + "/data/config", "player's");
+
+  HostProcess host;
+  UpdaterRun run(program, {Quoted(stage), Quoted(inst), "\"Update installed!\"", std::to_string(host.pid())});
+  ASSERT_TRUE(run.StillRunningAfter(400)) << run.stderrText();
+  EXPECT_EQ(ReadFile(inst + "/game.bin"), "v1");  // nothing moves while the host lives
+  EXPECT_EQ(ReadFile(stage + "/game.bin"), "v2");
+  EXPECT_TRUE(Exists(program));
+
+  host.CloseInput();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.stderrText(), SuccessLine("Update installed!"));
+  EXPECT_EQ(ReadFile(inst + "/game.bin"), "v2");
+  EXPECT_EQ(ReadFile(inst + "/data/pak0"), "v2 pak");
+  EXPECT_EQ(ReadFile(inst + "/data/new/level"), "v2 level");
+  EXPECT_EQ(ReadFile(inst + "/data/config"), "player's");
+  EXPECT_FALSE(Exists(stage));
+  EXPECT_FALSE(Exists(program)) << "the installer deletes its own file";
+}
+
+TEST_F(ProgramTest, ADotFileStaysWithItsStagingFolder) {
+  WriteFile(stage + "/.lock", "x");
+  WriteFile(stage + "/readme", "new");
+  EXPECT_EQ(InstallWithHost(stage, inst, "done"), 0);
+  EXPECT_EQ(output, SuccessLine("done"));
+  EXPECT_EQ(ReadFile(inst + "/readme"), "new");
+  EXPECT_FALSE(Exists(inst + "/.lock"));
+  EXPECT_EQ(ReadFile(stage + "/.lock"), "x");
+  EXPECT_FALSE(Exists(stage + "/readme"));
+}
+
+TEST_F(ProgramTest, AMissingStagingFolderIsASuccess) {
+  EXPECT_EQ(InstallWithHost(dir / "no update here", inst, "Nothing to do"), 0);
+  EXPECT_EQ(output, SuccessLine("Nothing to do"));
+  EXPECT_FALSE(Exists(program));
+}
+
+TEST_F(ProgramTest, AFailedMoveShowsItsCodeAndStillDeletesTheStagingFolder) {
+  const struct {
+    const char* name;
+    std::string installation;
+    unsigned code;
+  } cases[] = {
+      {"missing installation folder", dir / "not installed", 3},
+      {"a folder in the way of a file", inst, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDirs(stage);
+    WriteFile(stage + "/game.bin", "v2");
+    MakeDirs(inst + "/game.bin/sub");
+    program = CopyUpdater(dir / "bin");
+    EXPECT_EQ(InstallWithHost(stage, c.installation, "unused"), 0);
+    EXPECT_EQ(output, FailureLine(c.code));
+    EXPECT_FALSE(Exists(stage));
+    EXPECT_FALSE(Exists(program));
+  }
+}
+
+TEST_F(ProgramTest, AStagedPathThatDoesNotFitFailsWith206AndIsLeftAlone) {
+  const std::string file = PathOfLength(stage, 260, "long");
+  WriteFile(file, "x");
+  EXPECT_EQ(InstallWithHost(stage, inst, "unused"), 0);
+  EXPECT_EQ(output, FailureLine(206));
+  EXPECT_EQ(ReadFile(file), "x");
+}
+
+TEST_F(ProgramTest, ExitsAtOnceWithoutAFourthWordOrAProcessToWaitFor) {
+  WriteFile(stage + "/game.bin", "v2");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {"no words", {}, 0},
+      {"three words", {Quoted(stage), Quoted(inst), "msg"}, 0},
+      {"an unknown process", {Quoted(stage), Quoted(inst), "msg", std::to_string(updater_test::UnusedPid())}, 1},
+      {"a non-numeric process id", {Quoted(stage), Quoted(inst), "msg", "host"}, 1},
+      {"an id beyond 32 bits", {Quoted(stage), Quoted(inst), "msg", "4294967296"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdaterRun run(program, c.args);
+    EXPECT_EQ(run.Wait(), c.code);
+    EXPECT_EQ(run.stderrText(), "");
+    EXPECT_EQ(ReadFile(stage + "/game.bin"), "v2");
+    EXPECT_TRUE(Exists(program));
+  }
+}
+
+TEST_F(ProgramTest, DeletesItsOwnFileOnlyWhenItsPathWasNotCut) {
+  // GetModuleFileNameA is asked for 259 characters: a 258-character path is whole, a 259 one may be cut.
+  for (const std::size_t length : {258u, 259u}) {
+    SCOPED_TRACE(length);
+    const std::string copy = PathOfLength(dir / "bin", length, "updater");
+    MakeDirs(copy.substr(0, copy.rfind('/')));
+    program = CopyUpdater(copy.substr(0, copy.rfind('/')), copy.substr(copy.rfind('/') + 1));
+    ASSERT_EQ(program.size(), length);
+    EXPECT_EQ(InstallWithHost(stage, inst, "ok"), 0);
+    EXPECT_EQ(output, SuccessLine("ok"));
+    EXPECT_EQ(Exists(program), length == 259) << "a cut path is never deleted";
+  }
+}
+
+}  // namespace
