@@ -26,6 +26,8 @@ std::string vformat(const char* format, va_list args)
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* format, ...)
 {
+    if (!H().recording)
+        return std::string();
     va_list args;
     va_start(args, format);
     std::string s = vformat(format, args);
@@ -35,7 +37,8 @@ std::string format(const char* format, ...)
 
 void record(std::string call)
 {
-    H().calls.push_back(std::move(call));
+    if (H().recording)
+        H().calls.push_back(std::move(call));
 }
 
 std::string text(const char* s)
@@ -434,6 +437,7 @@ void WdgHost::reset()
     keyNames.clear();
     bindings.clear();
     translate = true;
+    recording = true;
     strings.clear();
     FS_ClearMemoryFiles();
 }
@@ -452,11 +456,12 @@ std::vector<std::string> WdgHost::callsOf(std::initializer_list<const char*> pre
 
 void WdgFixture::SetUp()
 {
+    wdg_shutdown();
     for (auto& [block, info] : host.live)
         std::free(block);
     host.live.clear();
     host.reset();
-    start(width, height);
+    ASSERT_TRUE(start(width, height)) << "the toolkit did not start";
 }
 
 bool WdgFixture::start(int w, int h)

@@ -281,6 +281,174 @@ public:
     virtual bool fire(IPanel* sender, int event, int value) = 0;
 };
 
+// The named colour schemes and the current one.
+class WDG_API IColorSchemeManager {
+public:
+    virtual int getSchemeCount() = 0;
+    virtual const char* getSchemeName(int number) = 0;   // "???" for no such scheme
+    virtual Color getColor(eSchemeColor index) = 0;      // of the current scheme
+    virtual void ParseSchemeFile(const char* path) = 0;  // adds and changes schemes from a file
+    virtual void setCurrentScheme(const char* name) = 0; // scheme 0 when none has the name
+    virtual void setCurrentScheme(int number) = 0;       // scheme 0 when out of range
+};
+
+// Panel flags.
+enum {
+    WDG_PANEL_FRAME = 0x01,         // atlas frame (with the caption band under a caption) and caption text
+    WDG_PANEL_OUTLINE = 0x02,       // one-pixel outline outside the panel, and caption text
+    WDG_PANEL_CAPTION = 0x04,       // caption bar at the top; children sit below it
+    WDG_PANEL_TRACK_MOUSE = 0x08,   // pointer moves arrive also while the pointer is outside
+    WDG_PANEL_FOCUSABLE = 0x10,     // can take the keyboard focus
+    WDG_PANEL_CLOSE_BUTTON = 0x20,  // with a caption: a close button in the caption bar
+    WDG_PANEL_OWN_TAB = 0x40,       // handles the Tab key itself
+};
+
+// Scroll flags of the list, grid and text-box factories; the type of a scroll bar.
+enum {
+    WDG_SB_HORIZONTAL = 1,
+    WDG_SB_VERTICAL = 2,
+};
+
+// The rectangle every visible widget is.
+class WDG_API IPanel {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual int getWidth() = 0;
+    virtual void setWidth(int width) = 0;
+    virtual int getHeight() = 0;
+    virtual void setHeight(int height) = 0;
+    virtual int getX() = 0;                 // relative to the parent's content area
+    virtual void setX(int x) = 0;
+    virtual int getY() = 0;
+    virtual void setY(int y) = 0;
+    virtual int getAbsoluteX() = 0;         // on the screen
+    virtual int getAbsoluteY() = 0;
+    virtual Color getBackgroundColor() = 0;
+    virtual void setBackgroundColor(Color colour) = 0;
+    virtual Color getForegroundColor() = 0;
+    virtual void setForegroundColor(Color colour) = 0;
+    virtual int getBackgroundSchemeColor() = 0;
+    virtual void setBackgroundSchemeColor(int index) = 0;
+    virtual int getForegroundSchemeColor() = 0;
+    virtual void setForegroundSchemeColor(int index) = 0;
+    virtual float getEffectiveAlpha() = 0;  // own alpha times every panel ancestor's
+    virtual float getAlpha() = 0;
+    virtual float getFadeSpeed() = 0;
+    virtual void setFadeSpeed(float speed) = 0;
+    virtual bool isShowing() = 0;           // shown or fading in
+    virtual bool hasFocus() = 0;
+    virtual Texture getTexture() = 0;
+    virtual void setTexture(Texture texture) = 0;
+    virtual int getFlags() = 0;
+    virtual void setFlags(int flags) = 0;   // creates or destroys the close button to match
+    virtual Color getBorderColor() = 0;
+    virtual void setBorderColor(Color colour) = 0;
+    virtual int getBorderSchemeColor() = 0;
+    virtual void setBorderSchemeColor(int index) = 0;
+    virtual Font getFont() = 0;
+    virtual void setFont(Font font) = 0;
+    virtual const char* getCaption() = 0;
+    virtual void setCaption(const char* text) = 0;  // stores a translated copy; null clears it
+    virtual int getCaptionHeight() = 0;
+    virtual void setCaptionHeight(int height) = 0;
+    virtual Color getCaptionColor() = 0;
+    virtual void setCaptionColor(Color colour) = 0;
+    virtual int getCaptionSchemeColor() = 0;
+    virtual void setCaptionSchemeColor(int index) = 0;
+    virtual bool isTabHighlighted() = 0;
+    virtual void setTabHighlighted(bool highlighted) = 0;
+    virtual Color getTabModeColor() = 0;
+    virtual void setTabModeColor(Color colour) = 0;
+    virtual int getTabModeSchemeColor() = 0;
+    virtual void setTabModeSchemeColor(int index) = 0;
+    virtual IButton* getCloseButton() = 0;
+    virtual int getUserValue() = 0;
+    virtual void setUserValue(int value) = 0;
+    virtual void fadeIn() = 0;
+    virtual void fadeOut() = 0;
+    virtual bool addActionSignal(IActionSignal* signal) = 0;     // the panel then owns it
+    virtual bool removeActionSignal(IActionSignal* signal) = 0;  // detaches without deleting
+    virtual void setTextureScale(float u, float v) = 0;
+    virtual void setTextureOffset(float u, float v) = 0;
+};
+
+// A panel showing one text.
+class WDG_API ILabel {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual const char* getText() = 0;
+    virtual void setText(const char* text) = 0;  // stores a translated copy
+    virtual Color getTextColor() = 0;
+    virtual void setTextColor(Color colour) = 0;
+    virtual eSchemeColor getTextSchemeColor() = 0;
+    virtual void setTextSchemeColor(eSchemeColor index) = 0;
+    virtual int getHorizontalAlignment() = 0;
+    virtual void setHorizontalAlignment(int alignment) = 0;
+    virtual int getVerticalAlignment() = 0;
+    virtual void setVerticalAlignment(int alignment) = 0;
+    virtual float getRevealSpeed() = 0;
+    virtual void setRevealSpeed(float speed) = 0;
+    virtual int getPadding() = 0;
+    virtual void setPadding(int padding) = 0;
+};
+
+// A label that can be pressed.
+class WDG_API IButton {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual ILabel* getLabel() = 0;
+    virtual Texture getHoverTexture() = 0;
+    virtual void setHoverTexture(Texture texture) = 0;
+    virtual bool isHighlighted() = 0;
+    virtual void setHighlighted(bool highlighted) = 0;
+    virtual bool isPressed() = 0;
+    virtual void setPressed(bool pressed) = 0;
+    virtual bool isEnabled() = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isSkinned() = 0;
+    virtual void setSkinned(bool skinned) = 0;
+    virtual bool isToneMode() = 0;
+    virtual void setToneMode(bool toneMode) = 0;
+    virtual Color getHoverTextColor() = 0;
+    virtual void setHoverTextColor(Color colour) = 0;
+    virtual eSchemeColor getHoverTextSchemeColor() = 0;
+    virtual void setHoverTextSchemeColor(eSchemeColor index) = 0;
+};
+
+// The root of the widget tree and the host's way into the toolkit.
+class WDG_API IViewport {
+public:
+    virtual IWidget* getWidget() = 0;  // the parent to give top-level widgets
+    virtual int getWidth() = 0;
+    virtual int getHeight() = 0;
+    virtual float getTime() = 0;       // the time of the last frame
+    virtual void loadSounds() = 0;     // registers the interface sounds with the host
+    virtual void runFrame(float time, float frameTime) = 0;  // updates and draws the tree
+    virtual bool processKey(int x, int y, bool down, int key) = 0;
+    virtual bool processChar(int character) = 0;
+    virtual void setFocusedPanel(IPanel* panel) = 0;  // null takes the focus away
+    virtual IColorSchemeManager* getColorSchemeManager() = 0;
+    virtual IPanel* createPanel(int flags, int x, int y, int w, int h) = 0;
+    virtual IScrollBar* createScrollBar(int type, int x, int y, int w, int h) = 0;
+    virtual IPageControl* createPageControl(int x, int y, int w, int h) = 0;
+    virtual ITabbedPageControl* createTabbedPageControl(int x, int y, int w, int h) = 0;
+    virtual IActionSignal* createActionSignal(ActionCallback callback) = 0;
+    virtual IButton* createButton(int x, int y, int w, int h) = 0;
+    virtual ICheckBox* createCheckBox(int x, int y, int w, int h) = 0;
+    virtual ILabel* createLabel(int x, int y, int w, int h) = 0;
+    virtual IListBox* createListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h) = 0;
+    virtual IImageListBox* createImageListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h) = 0;
+    virtual IConfigListBox* createConfigListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h) = 0;
+    virtual IBindListBox* createBindListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h) = 0;
+    virtual ITextBox* createTextBox(int scrollFlags, int x, int y, int w, int h) = 0;
+    virtual ITextInput* createTextInput(int x, int y, int w, int h) = 0;
+    virtual IProgressBar* createProgressBar(int style, int x, int y, int w, int h) = 0;
+    virtual IGrid* createGrid(int scrollFlags, int x, int y, int w, int h) = 0;
+    virtual void destroyPanel(IPanel* panel) = 0;  // deletes the widget and its subtree
+};
+
 }  // namespace wdg
 
 extern "C" {

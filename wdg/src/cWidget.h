@@ -31,14 +31,13 @@ public:
     // Background pass then foreground pass of each visible child, in list order.
     void paintChildren();
     const cPtrList& children() const { return children_; }
+    // Whether this widget is the given one or one of its toolkit ancestors.
+    bool isAncestorOrSelf(cWidget* widget);
 
 protected:
     bool visible_ = true;
     IWidget* parent_ = nullptr;
     cPtrList children_;
-
-private:
-    bool isAncestorOrSelf(cWidget* widget);
 };
 
 }  // namespace wdg

@@ -1,31 +1,52 @@
 // The module's globals and its exported entry points.
 #include "host.h"
 
+#include <new>
+
+#include "cViewport.h"
+
 namespace wdg {
 
 wdg_host_t g_host;
 cViewport* g_viewport;
 uint16_t g_atlas = Texture::NONE;
 
+// Destroys the running viewport, and with it the whole widget tree.
+static void destroyViewport()
+{
+    if (!g_viewport)
+        return;
+    // The viewport stays reachable while its widgets are destroyed.
+    delete static_cast<cWidget*>(g_viewport);
+    g_viewport = nullptr;
+}
+
 }  // namespace wdg
 
 using namespace wdg;
 
-// The viewport, and with it start-up proper, is built on top of the widget base; until then
-// start-up checks and copies the host table and reports that no viewport could be made.
 extern "C" WDG_API bool wdg_startup(const wdg_host_t* host, const wdg_screen_t* screen)
 {
+    destroyViewport();
     if (host->size != WDG_HOST_SIZE)
         return false;
     std::memcpy(&g_host, host, sizeof g_host);
     if (screen->size != WDG_SCREEN_SIZE)
         return false;
-    return false;
+    g_viewport = new (std::nothrow) cViewport(screen);
+    if (!g_viewport)
+        return false;
+    g_atlas = g_host.R_LoadImage("gameui/wdg", 4);
+    g_viewport->getWidget()->setVisible(true);
+    return true;
 }
 
-extern "C" WDG_API void wdg_shutdown() {}
+extern "C" WDG_API void wdg_shutdown()
+{
+    destroyViewport();
+}
 
 extern "C" WDG_API IViewport* wdg_getViewport()
 {
-    return nullptr;
+    return g_viewport;
 }

@@ -16,6 +16,10 @@ inline float scaleMetric(int screen, int base, float n)
 inline float scaleX(int screenWidth, float n) { return scaleMetric(screenWidth, 800, n); }
 inline float scaleY(int screenHeight, float n) { return scaleMetric(screenHeight, 600, n); }
 
+// A horizontal / vertical metric scaled to the running viewport's screen.
+float sx(float n);
+float sy(float n);
+
 }  // namespace wdg
 
 #endif

@@ -19,6 +19,7 @@ class PtrList : public testhost::WdgFixture {};
 TEST_F(PtrList, AddUniqueRemoveAndGet)
 {
     int a, b, c;
+    const int before = host.liveBlocks();
     cPtrList list;
     EXPECT_EQ(list.get(0), nullptr);
     EXPECT_FALSE(list.remove(&a));
@@ -37,11 +38,9 @@ TEST_F(PtrList, AddUniqueRemoveAndGet)
     EXPECT_FALSE(list.remove(&b));
     EXPECT_FALSE(list.remove(nullptr));
     EXPECT_EQ(list.get(1), &c);
-    EXPECT_EQ(host.liveBlocks(), 2);
-    for (const auto& [block, info] : host.live) {
-        EXPECT_EQ(info.size, 12);
-        EXPECT_EQ(info.tag, 16);
-    }
+    EXPECT_EQ(host.liveBlocks(), before + 2);
+    for (const std::string& call : host.callsOf({"Mem_AllocTagged"}))
+        EXPECT_EQ(call, "Mem_AllocTagged(12,16,0,0)");
 
     // Null is never searched for: each one appends a node.
     list.addUnique(nullptr);
@@ -50,7 +49,7 @@ TEST_F(PtrList, AddUniqueRemoveAndGet)
     list.clear();
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.get(0), nullptr);
-    EXPECT_EQ(host.liveBlocks(), 0);
+    EXPECT_EQ(host.liveBlocks(), before);
 }
 
 TEST_F(PtrList, FailedAllocationAddsNothing)

@@ -1,0 +1,56 @@
+// A panel showing one translated text, aligned in its box, optionally revealed character by
+// character.
+#ifndef WDG_CLABEL_H
+#define WDG_CLABEL_H
+
+#include "cPanel.h"
+
+namespace wdg {
+
+class cLabel : public ILabel, public cPanel {
+public:
+    // Horizontal alignment codes passed to the host's box drawing; vertical ones of the label.
+    enum { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTER = 2 };
+    enum { VALIGN_TOP = 0, VALIGN_BOTTOM = 2 };
+
+    cLabel(int x, int y, int w, int h);
+    ~cLabel() override;
+
+    IWidget* getWidget() override;
+    IPanel* getPanel() override;
+    const char* getText() override;
+    void setText(const char* text) override;
+    Color getTextColor() override;
+    void setTextColor(Color colour) override;
+    eSchemeColor getTextSchemeColor() override;
+    void setTextSchemeColor(eSchemeColor index) override;
+    int getHorizontalAlignment() override;
+    void setHorizontalAlignment(int alignment) override;
+    int getVerticalAlignment() override;
+    void setVerticalAlignment(int alignment) override;
+    float getRevealSpeed() override;
+    void setRevealSpeed(float speed) override;
+    int getPadding() override;
+    void setPadding(int padding) override;
+
+    void update(float frameTime) override;   // cPanel::update, then the reveal
+    void paintForeground() override;         // the text, then cPanel::paintForeground
+
+protected:
+    // The y of the text by the vertical alignment, for a text textHeight high.
+    float textY(int absY, float textHeight);
+
+    char* text_ = nullptr;
+    Color textColor_{255, 255, 255, 255};
+    eSchemeColor textScheme_ = SC_TEXT;
+    int32_t horizontalAlignment_ = ALIGN_LEFT;
+    int32_t verticalAlignment_ = 1;
+    float revealSpeed_ = 0.0f;
+    float revealed_ = 0.0f;  // characters shown so far; -1 = all
+    int32_t textLength_ = 0;
+    int32_t padding_;
+};
+
+}  // namespace wdg
+
+#endif

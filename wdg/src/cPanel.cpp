@@ -1,0 +1,395 @@
+#include "cPanel.h"
+
+#include <cmath>
+
+#include "cActionSignal.h"
+#include "cColorSchemeManager.h"
+#include "cViewport.h"
+#include "draw.h"
+#include "host.h"
+#include "metrics.h"
+
+namespace wdg {
+
+// Below this effective alpha a panel and its subtree are not drawn.
+static const float INVISIBLE_ALPHA = 0.001f;
+// Texture scales and offsets this close to the identity draw the texture plainly.
+static const float IDENTITY_TOLERANCE = 0.001f;
+
+Color resolveColor(Color fallback, int scheme)
+{
+    if (scheme == SC_NONE)
+        return fallback;
+    return g_viewport->getColorSchemeManager()->getColor(static_cast<eSchemeColor>(scheme));
+}
+
+void cPanel::setPairColor(Color fallback, int scheme, float alpha)
+{
+    setDrawColor(resolveColor(fallback, scheme), alpha);
+}
+
+cPanel::cPanel(int flags, int x, int y, int w, int h)
+    : width_(w), height_(h), x_(x), y_(y), captionHeight_(static_cast<int>(sy(20)))
+{
+    // Registered before the flags make a close button, so owners come before what they own.
+    g_viewport->registerPanel(this);
+    setFlags(flags);
+}
+
+cPanel::~cPanel()
+{
+    if (caption_)
+        g_host.Mem_FreeString(&caption_);
+    for (int i = 0; i < signals_.count(); ++i)
+        delete dynamic_cast<cActionSignal*>(static_cast<IActionSignal*>(signals_.get(i)));
+    signals_.clear();
+    if (g_viewport)
+        g_viewport->unregisterPanel(this);
+    if (cPanel* owner = parentPanel())
+        owner->onChildDestroyed(this);
+}
+
+cPanel* cPanel::parentPanel()
+{
+    return dynamic_cast<cPanel*>(parent_);
+}
+
+bool cPanel::isDestroyPendingInTree()
+{
+    for (cPanel* p = this; p; p = p->parentPanel())
+        if (p->destroyPending_)
+            return true;
+    return false;
+}
+
+IWidget* cPanel::getWidget() { return static_cast<cWidget*>(this); }
+int cPanel::getWidth() { return width_; }
+void cPanel::setWidth(int width) { width_ = width; }
+int cPanel::getHeight() { return height_; }
+void cPanel::setHeight(int height) { height_ = height; }
+int cPanel::getX() { return x_; }
+void cPanel::setX(int x) { x_ = x; }
+int cPanel::getY() { return y_; }
+void cPanel::setY(int y) { y_ = y; }
+
+int cPanel::getAbsoluteX()
+{
+    cPanel* parent = parentPanel();
+    return parent ? x_ + parent->getAbsoluteX() : x_;
+}
+
+int cPanel::getAbsoluteY()
+{
+    cPanel* parent = parentPanel();
+    if (!parent)
+        return y_;
+    int caption = (parent->flags_ & WDG_PANEL_CAPTION) ? parent->captionHeight_ : 0;
+    return y_ + caption + parent->getAbsoluteY();
+}
+
+Color cPanel::getBackgroundColor() { return background_; }
+void cPanel::setBackgroundColor(Color colour) { background_ = colour; }
+Color cPanel::getForegroundColor() { return foreground_; }
+void cPanel::setForegroundColor(Color colour) { foreground_ = colour; }
+int cPanel::getBackgroundSchemeColor() { return backgroundScheme_; }
+void cPanel::setBackgroundSchemeColor(int index) { backgroundScheme_ = index; }
+int cPanel::getForegroundSchemeColor() { return foregroundScheme_; }
+void cPanel::setForegroundSchemeColor(int index) { foregroundScheme_ = index; }
+
+float cPanel::getEffectiveAlpha()
+{
+    cPanel* parent = parentPanel();
+    return parent ? alpha_ * parent->getEffectiveAlpha() : alpha_;
+}
+
+float cPanel::getAlpha() { return alpha_; }
+float cPanel::getFadeSpeed() { return fadeSpeed_; }
+void cPanel::setFadeSpeed(float speed) { fadeSpeed_ = speed; }
+bool cPanel::isShowing() { return showState_ == SHOWN || showState_ == FADING_IN; }
+bool cPanel::hasFocus() { return hasFocus_; }
+Texture cPanel::getTexture() { return texture_; }
+void cPanel::setTexture(Texture texture) { texture_ = texture; }
+int cPanel::getFlags() { return flags_; }
+
+void cPanel::setFlags(int flags)
+{
+    flags_ = flags;
+    const int closable = WDG_PANEL_CAPTION | WDG_PANEL_CLOSE_BUTTON;
+    if ((flags & closable) == closable) {
+        // At most one close button: an existing one stays where it is.
+        if (closeButton_)
+            return;
+        int ch = captionHeight_;
+        int size = ch - static_cast<int>(sy(6));
+        closeButton_ = g_viewport->createButton(width_ - ch + static_cast<int>(sy(4)),
+                                                static_cast<int>(sy(3)) - ch, size, size);
+        if (closeButton_) {
+            closeButton_->getWidget()->setParent(getWidget());
+            closeButton_->setSkinned(true);
+        }
+    } else if (closeButton_) {
+        IButton* button = closeButton_;
+        closeButton_ = nullptr;
+        g_viewport->destroyPanel(button->getPanel());
+    }
+}
+
+Color cPanel::getBorderColor() { return border_; }
+void cPanel::setBorderColor(Color colour) { border_ = colour; }
+int cPanel::getBorderSchemeColor() { return borderScheme_; }
+void cPanel::setBorderSchemeColor(int index) { borderScheme_ = index; }
+Font cPanel::getFont() { return font_; }
+void cPanel::setFont(Font font) { font_ = font; }
+const char* cPanel::getCaption() { return caption_; }
+
+void cPanel::setCaption(const char* text)
+{
+    // Copied before the old copy is freed: the text may be the stored caption itself.
+    char* copy = text ? g_host.Mem_CopyString(g_host.Lang_Translate(text)) : nullptr;
+    if (caption_)
+        g_host.Mem_FreeString(&caption_);
+    caption_ = copy;
+}
+
+int cPanel::getCaptionHeight() { return captionHeight_; }
+void cPanel::setCaptionHeight(int height) { captionHeight_ = height; }
+Color cPanel::getCaptionColor() { return captionColor_; }
+void cPanel::setCaptionColor(Color colour) { captionColor_ = colour; }
+int cPanel::getCaptionSchemeColor() { return captionScheme_; }
+void cPanel::setCaptionSchemeColor(int index) { captionScheme_ = index; }
+bool cPanel::isTabHighlighted() { return tabHighlighted_; }
+void cPanel::setTabHighlighted(bool highlighted) { tabHighlighted_ = highlighted; }
+Color cPanel::getTabModeColor() { return tabModeColor_; }
+void cPanel::setTabModeColor(Color colour) { tabModeColor_ = colour; }
+int cPanel::getTabModeSchemeColor() { return tabModeScheme_; }
+void cPanel::setTabModeSchemeColor(int index) { tabModeScheme_ = index; }
+IButton* cPanel::getCloseButton() { return closeButton_; }
+int cPanel::getUserValue() { return userValue_; }
+void cPanel::setUserValue(int value) { userValue_ = value; }
+
+void cPanel::fadeIn()
+{
+    visible_ = true;
+    showState_ = FADING_IN;
+}
+
+void cPanel::fadeOut()
+{
+    showState_ = FADING_OUT;
+}
+
+bool cPanel::addActionSignal(IActionSignal* signal)
+{
+    return signals_.addUnique(signal);
+}
+
+bool cPanel::removeActionSignal(IActionSignal* signal)
+{
+    return signals_.remove(signal);
+}
+
+void cPanel::updateTextureTransformed()
+{
+    textureTransformed_ = !(std::fabs(textureScaleU_ - 1.0f) < IDENTITY_TOLERANCE &&
+                            std::fabs(textureScaleV_ - 1.0f) < IDENTITY_TOLERANCE &&
+                            std::fabs(textureOffsetU_) < IDENTITY_TOLERANCE &&
+                            std::fabs(textureOffsetV_) < IDENTITY_TOLERANCE);
+}
+
+void cPanel::setTextureScale(float u, float v)
+{
+    textureScaleU_ = u;
+    textureScaleV_ = v;
+    updateTextureTransformed();
+}
+
+void cPanel::setTextureOffset(float u, float v)
+{
+    textureOffsetU_ = u;
+    textureOffsetV_ = v;
+    updateTextureTransformed();
+}
+
+bool cPanel::acceptsInput() { return true; }
+int cPanel::getShowState() { return showState_; }
+bool cPanel::isTabStop() { return tabStop_ && tabIndex_ >= 0; }
+int cPanel::getTabIndex() { return tabIndex_; }
+bool cPanel::isHovered() { return hovered_; }
+bool cPanel::isMouse1Held() { return mouse1Held_; }
+bool cPanel::isMouse2Held() { return mouse2Held_; }
+
+bool cPanel::fireActionSignals(int event)
+{
+    for (int i = 0; i < signals_.count() && !isDestroyPendingInTree(); ++i) {
+        IActionSignal* signal = static_cast<IActionSignal*>(signals_.get(i));
+        if (signal && fireActionSignal(signal, event))
+            return true;
+    }
+    return false;
+}
+
+bool cPanel::isShowingInTree()
+{
+    cPanel* parent = parentPanel();
+    return parent ? isShowing() && parent->isShowingInTree() : isShowing();
+}
+
+bool cPanel::consumesClicks() { return false; }
+bool cPanel::wantsUnfocusedKeys() { return false; }
+void cPanel::onMouse1Pressed(int, int) {}
+void cPanel::onMouse1Released(int, int) {}
+void cPanel::onMouse2Pressed(int, int) {}
+void cPanel::onMouse2Released(int, int) {}
+void cPanel::onMouse1Clicked() {}
+void cPanel::onMouse2Clicked() {}
+void cPanel::onMouse1DoubleClicked() {}
+void cPanel::onMouse2DoubleClicked() {}
+void cPanel::onMouseEntered() {}
+void cPanel::onMouseLeft() {}
+bool cPanel::onEscape() { return false; }
+void cPanel::onScrollBarChanged(IScrollBar*, float) {}
+void cPanel::onMouseMoved(int, int) {}
+bool cPanel::onKeyPressed(int) { return false; }
+bool cPanel::onKeyReleased(int) { return false; }
+bool cPanel::onChar(int) { return false; }
+
+bool cPanel::fireActionSignal(IActionSignal* signal, int event)
+{
+    return signal->fire(this, event, 0);
+}
+
+void cPanel::onFocusGained() {}
+void cPanel::onFocusLost() {}
+
+void cPanel::onChildDestroyed(cPanel* child)
+{
+    if (closeButton_ && closeButton_->getPanel() == static_cast<IPanel*>(child))
+        closeButton_ = nullptr;
+}
+
+void cPanel::setVisible(bool visible)
+{
+    visible_ = visible;
+    showState_ = visible ? SHOWN : HIDDEN;
+    alpha_ = visible ? 1.0f : 0.0f;
+}
+
+void cPanel::update(float frameTime)
+{
+    if (showState_ == FADING_IN) {
+        if (alpha_ < 1.0f)
+            alpha_ += frameTime * fadeSpeed_;
+        if (alpha_ >= 1.0f)
+            setVisible(true);
+    } else if (showState_ == FADING_OUT) {
+        if (alpha_ > 0.0f)
+            alpha_ -= frameTime * fadeSpeed_;
+        if (alpha_ <= 0.0f)
+            setVisible(false);
+    }
+    if (!isShowingInTree() && hovered_)
+        clearHover();
+    cWidget::update(frameTime);
+}
+
+bool cPanel::isInteractive()
+{
+    if (!visible_ || showState_ == FADING_OUT || destroyPending_)
+        return false;
+    cWidget* parent = dynamic_cast<cWidget*>(parent_);
+    return parent ? parent->isInteractive() : true;
+}
+
+void cPanel::paintBackground()
+{
+    float a = getEffectiveAlpha();
+    if (a < INVISIBLE_ALPHA)
+        return;
+    int x0 = getAbsoluteX();
+    int y0 = getAbsoluteY();
+    int h = height_;
+    if (flags_ & WDG_PANEL_CAPTION) {
+        setPairColor(captionColor_, captionScheme_, a);
+        drawCaptionBar(x0, y0, x0 + width_, y0 + captionHeight_);
+        y0 += captionHeight_;
+        h -= captionHeight_;
+    }
+    setPairColor(background_, backgroundScheme_, a);
+    if (!texture_.isValid()) {
+        g_host.R_DrawFill(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(width_),
+                          static_cast<float>(h));
+    } else {
+        g_host.R_SetBlendMode(texture_.blendMode);
+        if (textureTransformed_)
+            drawTexturedRectScaled(texture_, x0, y0, x0 + width_, y0 + h, textureScaleU_, textureScaleV_,
+                                   textureOffsetU_, textureOffsetV_);
+        else
+            drawTexturedRect(texture_, x0, y0, x0 + width_, y0 + h);
+        g_host.R_SetBlendMode(RE_BLENDMODE_DEFAULT);
+    }
+    cWidget::paintBackground();
+}
+
+void cPanel::drawCaptionText(int x0, int y0, int boxWidth, float alpha)
+{
+    if (!caption_ || !font_.isValid())
+        return;
+    float th = 0.0f;
+    measureStringInBox(font_, static_cast<float>(boxWidth), caption_, nullptr, &th);
+    setPairColor(foreground_, foregroundScheme_, alpha);
+    drawString(font_, static_cast<float>(x0) + sx(8),
+               static_cast<float>(y0) + (static_cast<float>(captionHeight_) - th) * 0.4f, caption_);
+}
+
+void cPanel::paintForeground()
+{
+    float a = getEffectiveAlpha();
+    if (a < INVISIBLE_ALPHA)
+        return;
+    int x0 = getAbsoluteX();
+    int y0 = getAbsoluteY();
+    bool captioned = flags_ & WDG_PANEL_CAPTION;
+    if (flags_ & WDG_PANEL_FRAME) {
+        if (captioned) {
+            drawCaptionText(x0, y0, width_ - static_cast<int>(sx(28)), a);
+            setPairColor(border_, borderScheme_, a);
+            drawFrameWithCaption(captionHeight_, x0, y0, x0 + width_, y0 + height_);
+        } else {
+            setPairColor(border_, borderScheme_, a);
+            drawFrame(x0, y0, x0 + width_, y0 + height_);
+        }
+    }
+    if (flags_ & WDG_PANEL_OUTLINE) {
+        if (captioned)
+            drawCaptionText(x0, y0, width_ - 2, a);
+        setPairColor(border_, borderScheme_, a);
+        drawOutline(x0 - 1, y0 - 1, x0 + width_ + 1, y0 + height_ + 1);
+    }
+    cWidget::paintForeground();
+}
+
+void cPanel::clearHover()
+{
+    if (!hovered_)
+        return;
+    hovered_ = false;
+    onMouseLeft();
+}
+
+void cPanel::gainFocus()
+{
+    bool had = hasFocus_;
+    hasFocus_ = true;
+    if (!had)
+        onFocusGained();
+}
+
+void cPanel::loseFocus()
+{
+    bool had = hasFocus_;
+    hasFocus_ = false;
+    if (had)
+        onFocusLost();
+}
+
+}  // namespace wdg

@@ -1,0 +1,192 @@
+// The rectangle every visible widget is: geometry, colour pairs, alpha and fades, caption bar
+// and close button, texture, flags, action signals, and the input state the viewport keeps.
+#ifndef WDG_CPANEL_H
+#define WDG_CPANEL_H
+
+#include "cPtrList.h"
+#include "cWidget.h"
+#include "wdg.h"
+
+namespace wdg {
+
+class cPanel : public IPanel, public cWidget {
+public:
+    // Show states.
+    enum { HIDDEN = 0, SHOWN = 1, FADING_IN = 2, FADING_OUT = 3 };
+
+    cPanel(int flags, int x, int y, int w, int h);
+    ~cPanel() override;
+
+    IWidget* getWidget() override;
+    int getWidth() override;
+    void setWidth(int width) override;
+    int getHeight() override;
+    void setHeight(int height) override;
+    int getX() override;
+    void setX(int x) override;
+    int getY() override;
+    void setY(int y) override;
+    int getAbsoluteX() override;
+    int getAbsoluteY() override;
+    Color getBackgroundColor() override;
+    void setBackgroundColor(Color colour) override;
+    Color getForegroundColor() override;
+    void setForegroundColor(Color colour) override;
+    int getBackgroundSchemeColor() override;
+    void setBackgroundSchemeColor(int index) override;
+    int getForegroundSchemeColor() override;
+    void setForegroundSchemeColor(int index) override;
+    float getEffectiveAlpha() override;
+    float getAlpha() override;
+    float getFadeSpeed() override;
+    void setFadeSpeed(float speed) override;
+    bool isShowing() override;
+    bool hasFocus() override;
+    Texture getTexture() override;
+    void setTexture(Texture texture) override;
+    int getFlags() override;
+    void setFlags(int flags) override;
+    Color getBorderColor() override;
+    void setBorderColor(Color colour) override;
+    int getBorderSchemeColor() override;
+    void setBorderSchemeColor(int index) override;
+    Font getFont() override;
+    void setFont(Font font) override;
+    const char* getCaption() override;
+    void setCaption(const char* text) override;
+    int getCaptionHeight() override;
+    void setCaptionHeight(int height) override;
+    Color getCaptionColor() override;
+    void setCaptionColor(Color colour) override;
+    int getCaptionSchemeColor() override;
+    void setCaptionSchemeColor(int index) override;
+    bool isTabHighlighted() override;
+    void setTabHighlighted(bool highlighted) override;
+    Color getTabModeColor() override;
+    void setTabModeColor(Color colour) override;
+    int getTabModeSchemeColor() override;
+    void setTabModeSchemeColor(int index) override;
+    IButton* getCloseButton() override;
+    int getUserValue() override;
+    void setUserValue(int value) override;
+    void fadeIn() override;
+    void fadeOut() override;
+    bool addActionSignal(IActionSignal* signal) override;
+    bool removeActionSignal(IActionSignal* signal) override;
+    void setTextureScale(float u, float v) override;
+    void setTextureOffset(float u, float v) override;
+
+    // The panel's own operations, answered by the viewport's input dispatch; a plain panel
+    // gives the defaults that derived widgets override.
+    virtual bool acceptsInput();
+    virtual int getShowState();
+    virtual bool isTabStop();            // a tab stop with an index
+    virtual int getTabIndex();
+    virtual bool isHovered();
+    virtual bool isMouse1Held();
+    virtual bool isMouse2Held();
+    virtual bool fireActionSignals(int event);  // in attachment order until one handles it
+    virtual bool isShowingInTree();
+    virtual bool consumesClicks();
+    virtual bool wantsUnfocusedKeys();
+    virtual void onMouse1Pressed(int x, int y);
+    virtual void onMouse1Released(int x, int y);
+    virtual void onMouse2Pressed(int x, int y);
+    virtual void onMouse2Released(int x, int y);
+    virtual void onMouse1Clicked();
+    virtual void onMouse2Clicked();
+    virtual void onMouse1DoubleClicked();
+    virtual void onMouse2DoubleClicked();
+    virtual void onMouseEntered();
+    virtual void onMouseLeft();
+    virtual bool onEscape();
+    virtual void onScrollBarChanged(IScrollBar* scrollBar, float value);
+    virtual void onMouseMoved(int x, int y);
+    virtual bool onKeyPressed(int key);
+    virtual bool onKeyReleased(int key);
+    virtual bool onChar(int character);
+    virtual bool fireActionSignal(IActionSignal* signal, int event);
+    virtual void onFocusGained();
+    virtual void onFocusLost();
+    // A widget this panel made for itself (its close button, a scroll bar) is being destroyed:
+    // forget it.
+    virtual void onChildDestroyed(cPanel* child);
+
+    // cWidget overrides.
+    void setVisible(bool visible) override;
+    void paintForeground() override;
+    void paintBackground() override;
+    void update(float frameTime) override;
+    bool isInteractive() override;
+
+    // Used by the input dispatch.
+    void clearHover();
+    void gainFocus();
+    void loseFocus();
+    void setHovered(bool hovered) { hovered_ = hovered; }
+    void setMouse1Held(bool held) { mouse1Held_ = held; }
+    void setMouse2Held(bool held) { mouse2Held_ = held; }
+
+    // The parent as a panel, or null when it is the viewport or no toolkit panel.
+    cPanel* parentPanel();
+    // The panel was destroyed during an event and is deleted once the event is done; until
+    // then it takes no input and fires no more signals.
+    void markDestroyPending() { destroyPending_ = true; }
+    // This panel or one of its ancestors awaits deletion.
+    bool isDestroyPendingInTree();
+
+protected:
+    // Sets the drawing colour from a colour pair and an alpha.
+    static void setPairColor(Color fallback, int scheme, float alpha);
+    // The caption text of the frame and outline passes, measured in a box of boxWidth.
+    void drawCaptionText(int x0, int y0, int boxWidth, float alpha);
+
+    int32_t width_;
+    int32_t height_;
+    int32_t x_;
+    int32_t y_;
+    Color background_;
+    Color foreground_{255, 255, 255, 255};
+    int32_t backgroundScheme_ = SC_NONE;
+    int32_t foregroundScheme_ = SC_FOREGROUND;
+    float alpha_ = 1.0f;
+    float fadeSpeed_ = 1.0f;
+    Texture texture_;
+    cPtrList signals_;
+    int32_t showState_ = SHOWN;
+    bool hovered_ = false;
+    int32_t tabIndex_ = -1;
+    bool tabStop_ = false;
+    bool mouse1Held_ = false;
+    bool mouse2Held_ = false;
+    float textureScaleU_ = 1.0f, textureScaleV_ = 1.0f;
+    float textureOffsetU_ = 0.0f, textureOffsetV_ = 0.0f;
+    bool textureTransformed_ = false;
+    Color border_{255, 255, 255, 255};
+    int32_t borderScheme_ = SC_BORDER;
+    int32_t flags_ = 0;
+    int32_t captionHeight_;
+    char* caption_ = nullptr;
+    Font font_;
+    Color captionColor_{255, 255, 255, 255};
+    int32_t captionScheme_ = SC_CAPTION;
+    bool tabHighlighted_ = false;
+    bool hasFocus_ = false;
+    Color tabModeColor_{255, 255, 255, 128};
+    int32_t tabModeScheme_ = SC_TABMODE;
+    IButton* closeButton_ = nullptr;
+    int32_t userValue_ = 0;
+
+private:
+    void updateTextureTransformed();
+
+    bool destroyPending_ = false;
+};
+
+// The colour a colour pair draws with: the current scheme's colour for a non-zero index,
+// else the fallback.
+Color resolveColor(Color fallback, int scheme);
+
+}  // namespace wdg
+
+#endif

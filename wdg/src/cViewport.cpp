@@ -1,0 +1,218 @@
+#include "cViewport.h"
+
+#include <new>
+
+#include "cActionSignal.h"
+#include "cButton.h"
+#include "cColorSchemeManager.h"
+#include "cPanel.h"
+#include "host.h"
+
+namespace wdg {
+
+cViewport::cViewport(const wdg_screen_t* screen) : schemes_(new cColorSchemeManager), screen_(*screen) {}
+
+cViewport::~cViewport()
+{
+    // Widgets reach the viewport while they are destroyed (registry, focus), so the tree goes
+    // first, then whatever the host created but never placed in it.
+    while (children_.count() > 0) {
+        IWidget* child = static_cast<IWidget*>(children_.get(0));
+        children_.remove(child);
+        if (cWidget* widget = dynamic_cast<cWidget*>(child))
+            delete widget;
+    }
+    while (registry_.count() > 0) {
+        cPanel* panel = static_cast<cPanel*>(registry_.get(0));
+        if (!panel) {
+            registry_.remove(panel);
+            continue;
+        }
+        delete static_cast<cWidget*>(panel);
+    }
+    registry_.clear();
+    pendingDestroy_.clear();
+    delete schemes_;
+    schemes_ = nullptr;
+}
+
+IWidget* cViewport::getWidget()
+{
+    return static_cast<cWidget*>(this);
+}
+
+int cViewport::getWidth()
+{
+    return screen_.width;
+}
+
+int cViewport::getHeight()
+{
+    return screen_.height;
+}
+
+float cViewport::getTime()
+{
+    return time_;
+}
+
+void cViewport::loadSounds()
+{
+    static const char* const sounds[] = {
+        "wdg/click1.wav", "wdg/click2.wav", "wdg/click3.wav", "wdg/tone0.wav",  "wdg/tone1.wav",
+        "wdg/tone2.wav",  "wdg/tone3.wav",  "wdg/tone4.wav",  "wdg/tone5.wav",  "wdg/tone6.wav",
+        "wdg/tone7.wav",  "wdg/tone8.wav",  "wdg/tone9.wav",  "wdg/tone10.wav", "wdg/tone11.wav",
+    };
+    for (const char* name : sounds)
+        g_host.S_LoadSample(name, 0, 0);
+}
+
+void cViewport::runFrame(float time, float frameTime)
+{
+    time_ = time;
+    if (!isVisible())
+        return;
+    g_host.R_SetBlendMode(RE_BLENDMODE_DEFAULT);
+    // Every top-level widget is updated, visible or not; each decides what hidden means.
+    for (int i = 0; i < children_.count(); ++i)
+        static_cast<IWidget*>(children_.get(i))->update(frameTime);
+    paintChildren();
+}
+
+IColorSchemeManager* cViewport::getColorSchemeManager()
+{
+    return schemes_;
+}
+
+void cViewport::registerPanel(cPanel* panel)
+{
+    registry_.addUnique(panel);
+}
+
+void cViewport::unregisterPanel(cPanel* panel)
+{
+    registry_.remove(panel);
+    pendingDestroy_.remove(panel);
+    forgetFocus(panel);
+}
+
+void cViewport::forgetFocus(cPanel* panel)
+{
+    if (focused_ == panel)
+        focused_ = nullptr;
+}
+
+template <class Widget>
+Widget* cViewport::adopt(Widget* widget)
+{
+    if (!widget)
+        return nullptr;
+    cPanel* panel = widget;
+    if (!registry_.contains(panel) && !registry_.addUnique(panel)) {
+        delete static_cast<cWidget*>(panel);
+        return nullptr;
+    }
+    return widget;
+}
+
+IPanel* cViewport::createPanel(int flags, int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cPanel(flags, x, y, w, h));
+}
+
+IActionSignal* cViewport::createActionSignal(ActionCallback callback)
+{
+    return new (std::nothrow) cActionSignal(callback);
+}
+
+IButton* cViewport::createButton(int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cButton(x, y, w, h));
+}
+
+ILabel* cViewport::createLabel(int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cLabel(x, y, w, h));
+}
+
+// The factories below make widgets that are built on top of the panel; until each one
+// exists its factory makes nothing and returns null.
+IScrollBar* cViewport::createScrollBar(int, int, int, int, int)
+{
+    return nullptr;
+}
+
+IPageControl* cViewport::createPageControl(int, int, int, int)
+{
+    return nullptr;
+}
+
+ITabbedPageControl* cViewport::createTabbedPageControl(int, int, int, int)
+{
+    return nullptr;
+}
+
+ICheckBox* cViewport::createCheckBox(int, int, int, int)
+{
+    return nullptr;
+}
+
+IListBox* cViewport::createListBox(float, int, int, int, int, int)
+{
+    return nullptr;
+}
+
+IImageListBox* cViewport::createImageListBox(float, int, int, int, int, int)
+{
+    return nullptr;
+}
+
+IConfigListBox* cViewport::createConfigListBox(float, int, int, int, int, int)
+{
+    return nullptr;
+}
+
+IBindListBox* cViewport::createBindListBox(float, int, int, int, int, int)
+{
+    return nullptr;
+}
+
+ITextBox* cViewport::createTextBox(int, int, int, int, int)
+{
+    return nullptr;
+}
+
+ITextInput* cViewport::createTextInput(int, int, int, int)
+{
+    return nullptr;
+}
+
+IProgressBar* cViewport::createProgressBar(int, int, int, int, int)
+{
+    return nullptr;
+}
+
+IGrid* cViewport::createGrid(int, int, int, int, int)
+{
+    return nullptr;
+}
+
+void cViewport::destroyPanel(IPanel* panel)
+{
+    cPanel* target = dynamic_cast<cPanel*>(panel);
+    if (!target)
+        return;
+    // The focus goes without a focus-lost call when it rests on the panel or inside it.
+    if (focused_ && target->isAncestorOrSelf(focused_))
+        focused_ = nullptr;
+    if (dispatchDepth_ > 0) {
+        target->markDestroyPending();
+        pendingDestroy_.addUnique(target);
+        return;
+    }
+    // The destructor leaves the registry and the parent, and deletes the subtree, whose
+    // panels leave the registry in turn.
+    delete static_cast<cWidget*>(target);
+}
+
+}  // namespace wdg
