@@ -1,12 +1,12 @@
 # make test: install what is missing, build, run every test; then the same tests under
-#            AddressSanitizer + UndefinedBehaviorSanitizer.
+#            AddressSanitizer + UndefinedBehaviorSanitizer; then the installer's Windows build under wine.
 # make demo: install what is missing, build, run the demo host.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CONFIGURE  = cmake -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
 
-.PHONY: deps build build-asan test test-plain test-asan demo clean
+.PHONY: deps build build-asan test test-plain test-asan test-windows demo clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,7 +26,11 @@ test-asan: build-asan
 	@ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan
+# The update installer cross-built for Windows, its tests run under wine.
+test-windows: deps
+	@bash scripts/test-windows.sh $(BUILD)/windows
+
+test: test-plain test-asan test-windows
 
 demo: build
 	@$(BUILD)/demo/demo_host $(BUILD)/wdg/libwdg.so
