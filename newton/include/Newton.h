@@ -1,0 +1,174 @@
+/*
+ * Newton.h: the Newton Dynamics 2.x flat C interface as the physics module uses it.
+ *
+ * Conventions of this interface:
+ * - Every real number is a single-precision float (dFloat).
+ * - A matrix is 16 floats, row-major 4 x 4: rows 0 to 2 are the local x, y and z axes in global
+ *   space, row 3 is the position followed by 1 (elements 12 to 14 hold the translation).
+ * - Vectors are 3 floats unless a function says otherwise.
+ * - Handles are opaque; the library owns what they point to.
+ */
+#ifndef NEWTON_H
+#define NEWTON_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef float dFloat;
+
+typedef struct NewtonWorld NewtonWorld;
+typedef struct NewtonBody NewtonBody;
+typedef struct NewtonCollision NewtonCollision;
+typedef struct NewtonJoint NewtonJoint;
+typedef struct NewtonMaterial NewtonMaterial;
+
+/* ---- callback types ---- */
+
+/* Memory hooks: every later library allocation goes through them (process-wide). */
+typedef void* (*NewtonAllocMemory)(int sizeInBytes);
+typedef void (*NewtonFreeMemory)(void* ptr, int sizeInBytes);
+
+/* Called once per sub-step for every awake dynamic body that has it. */
+typedef void (*NewtonApplyForceAndTorque)(const NewtonBody* body, dFloat timestep, int threadIndex);
+
+/* Supplies the fluid plane (nx, ny, nz, d) to the buoyancy force; non-zero means use the plane. */
+typedef int (*NewtonGetBuoyancyPlane)(const int collisionID, void* context, const dFloat* globalSpaceMatrix,
+                                      dFloat* globalSpacePlane);
+
+/* Visits one body of an iteration. */
+typedef void (*NewtonBodyIterator)(const NewtonBody* body, void* userData);
+
+/* Pair filter of a material pair: non-zero lets the two bodies collide. */
+typedef int (*NewtonOnAABBOverlap)(const NewtonMaterial* material, const NewtonBody* body0, const NewtonBody* body1,
+                                   int threadIndex);
+
+/* Contact callback of a material pair: once per pair of bodies that touch in a step. */
+typedef void (*NewtonContactsProcess)(const NewtonJoint* contact, dFloat timestep, int threadIndex);
+
+/* Ray-cast callbacks: the prefilter says whether a body is tested, the filter receives each hit. */
+typedef unsigned (*NewtonWorldRayPrefilterCallback)(const NewtonBody* body, const NewtonCollision* collision,
+                                                    void* userData);
+typedef dFloat (*NewtonWorldRayFilterCallback)(const NewtonBody* body, const dFloat* hitNormal, int collisionID,
+                                               void* userData, dFloat intersectParam);
+
+/* Serialisation streams: write size bytes from buffer, or read size bytes into buffer. */
+typedef void (*NewtonSerialize)(void* serializeHandle, const void* buffer, int size);
+typedef void (*NewtonDeserialize)(void* serializeHandle, void* buffer, int size);
+
+/* Visits one polygon of a collision: vertexCount points of 3 floats each. */
+typedef void (*NewtonCollisionIterator)(void* userData, int vertexCount, const dFloat* faceArray, int faceId);
+
+/* ---- memory and world ---- */
+
+/* Routes every later allocation through the pair; a NULL pair restores the runtime heap. A block is always
+ * freed through the pair that allocated it. */
+void NewtonSetMemorySystem(NewtonAllocMemory malloc, NewtonFreeMemory mfree);
+
+/* A new world (world box +-100 m, default material group 0), or NULL when memory runs out. */
+NewtonWorld* NewtonCreate(void);
+/* Destroys the world with every body and collision it still holds. */
+void NewtonDestroy(const NewtonWorld* world);
+/* Destroys every body (and its joints) and resets the world box to +-100 m. */
+void NewtonDestroyAllBodies(const NewtonWorld* world);
+/* Accepted for compatibility; has no observable effect. */
+void NewtonSetPlatformArchitecture(const NewtonWorld* world, int mode);
+/* 0 exact, 1 adaptive, n > 1: n solver passes. */
+void NewtonSetSolverModel(const NewtonWorld* world, int model);
+/* Accepted for compatibility: friction is always exact Coulomb. */
+void NewtonSetFrictionModel(const NewtonWorld* world, int model);
+/* Frame rate (clamped to 60..1000) below which an update is cut into sub-steps. */
+void NewtonSetMinimumFrameRate(const NewtonWorld* world, dFloat frameRate);
+/* Advances the world by timestep seconds in ceil(timestep x minimum frame rate) equal sub-steps. */
+void NewtonUpdate(const NewtonWorld* world, dFloat timestep);
+/* Bodies whose box leaves [minPoint, maxPoint] go to sleep outside collision until their matrix is set. */
+void NewtonSetWorldSize(const NewtonWorld* world, const dFloat* minPoint, const dFloat* maxPoint);
+/* Flushes contact caches and wakes every body. Not to be called during an update. */
+void NewtonInvalidateCache(const NewtonWorld* world);
+/* Calls callback for every body whose box overlaps [p0, p1], sleeping and static bodies included. */
+void NewtonWorldForEachBodyInAABBDo(const NewtonWorld* world, const dFloat* p0, const dFloat* p1,
+                                    NewtonBodyIterator callback, void* userData);
+
+/* ---- convex collisions ---- */
+/* Every creator returns a collision holding one reference for the caller, or NULL on failure. offsetMatrix may
+ * be NULL (identity). Cylinder, cone, capsule and chamfer cylinder lie along their local x axis. */
+
+/* Box of full edge lengths dx, dy, dz centred on the offset. */
+NewtonCollision* NewtonCreateBox(const NewtonWorld* world, dFloat dx, dFloat dy, dFloat dz, int shapeID,
+                                 const dFloat* offsetMatrix);
+/* Sphere when the three radii are equal, otherwise an ellipsoid. */
+NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, dFloat radiusX, dFloat radiusY, dFloat radiusZ,
+                                    int shapeID, const dFloat* offsetMatrix);
+/* Cone of base radius r at x = -height/2 and apex at x = +height/2. */
+NewtonCollision* NewtonCreateCone(const NewtonWorld* world, dFloat radius, dFloat height, int shapeID,
+                                  const dFloat* offsetMatrix);
+/* Capsule whose height is tip to tip (at least 2 x radius + 0.02). */
+NewtonCollision* NewtonCreateCapsule(const NewtonWorld* world, dFloat radius, dFloat height, int shapeID,
+                                     const dFloat* offsetMatrix);
+NewtonCollision* NewtonCreateCylinder(const NewtonWorld* world, dFloat radius, dFloat height, int shapeID,
+                                      const dFloat* offsetMatrix);
+/* Disc of outer radius r and thickness height whose rim is rounded with radius height/2. */
+NewtonCollision* NewtonCreateChamferCylinder(const NewtonWorld* world, dFloat radius, dFloat height, int shapeID,
+                                             const dFloat* offsetMatrix);
+/* Convex hull of count points strideInBytes apart; points closer than tolerance are welded. NULL when the
+ * points span no volume. */
+NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, const dFloat* vertexCloud,
+                                        int strideInBytes, dFloat tolerance, int shapeID, const dFloat* offsetMatrix);
+/* Compound of count convex collisions, each placed by its own offset; takes a reference to each. */
+NewtonCollision* NewtonCreateCompoundCollision(const NewtonWorld* world, int count,
+                                               NewtonCollision* const collisionPrimitiveArray[], int shapeID);
+/* Drops one reference; the collision is freed when none is left. */
+void NewtonReleaseCollision(const NewtonWorld* world, const NewtonCollision* collision);
+/* Unit-mass principal moments (Ixx, Iyy, Izz) about the centroid and the centroid itself, both in the frame the
+ * collision is placed in (its offset included). */
+void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collision, dFloat* inertia,
+                                                  dFloat* origin);
+
+/* ---- rigid bodies ---- */
+
+/* A static body holding a reference to collision, placed at matrix (the body origin). */
+NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* collision, const dFloat* matrix);
+/* Destroys the body and its joints; inside an update it goes at the end of the sub-step. */
+void NewtonDestroyBody(const NewtonWorld* world, const NewtonBody* body);
+
+void NewtonBodySetUserData(const NewtonBody* body, void* userData);
+void* NewtonBodyGetUserData(const NewtonBody* body);
+/* Body-origin matrix; setting it wakes the body and brings it back into a world it had left. */
+void NewtonBodySetMatrix(const NewtonBody* body, const dFloat* matrix);
+void NewtonBodyGetMatrix(const NewtonBody* body, dFloat* matrix);
+/* Global velocity of the centre of mass. */
+void NewtonBodySetVelocity(const NewtonBody* body, const dFloat* velocity);
+void NewtonBodyGetVelocity(const NewtonBody* body, dFloat* velocity);
+/* Global angular velocity. */
+void NewtonBodySetOmega(const NewtonBody* body, const dFloat* omega);
+void NewtonBodyGetOmega(const NewtonBody* body, dFloat* omega);
+/* Replaces the net force of this step (inside the force callback). */
+void NewtonBodySetForce(const NewtonBody* body, const dFloat* force);
+/* The mass and inertia last given (all zero for a static body). */
+void NewtonBodyGetMassMatrix(const NewtonBody* body, dFloat* mass, dFloat* Ixx, dFloat* Iyy, dFloat* Izz);
+/* Mass below 0.001 makes the body static. */
+void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dFloat Iyy, dFloat Izz);
+/* Centre of mass in the body's local frame; the body matrix does not move. */
+void NewtonBodySetCentreOfMass(const NewtonBody* body, const dFloat* com);
+/* Per sub-step the velocity loses 2% x damping; clamped to [0, 1]. */
+void NewtonBodySetLinearDamping(const NewtonBody* body, dFloat linearDamp);
+void NewtonBodySetAngularDamping(const NewtonBody* body, const dFloat* angularDamp);
+void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForceAndTorque callback);
+void NewtonBodySetMaterialGroupID(const NewtonBody* body, int id);
+void NewtonBodySetContinuousCollisionMode(const NewtonBody* body, unsigned state);
+/* Swaps the body's collision (references follow); the caller sets the mass again. */
+void NewtonBodySetCollision(const NewtonBody* body, const NewtonCollision* collision);
+/* The body's collision; no reference is added. */
+NewtonCollision* NewtonBodyGetCollision(const NewtonBody* body);
+int NewtonBodyGetFreezeState(const NewtonBody* body);
+void NewtonBodySetFreezeState(const NewtonBody* body, int state);
+/* Non-zero while the body sleeps; static bodies report 1 once the world has stepped. */
+int NewtonBodyGetSleepState(const NewtonBody* body);
+/* Gives the global point pointPosit the velocity change pointDeltaVeloc, and wakes the body. */
+void NewtonBodyAddImpulse(const NewtonBody* body, const dFloat* pointDeltaVeloc, const dFloat* pointPosit);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NEWTON_H */

@@ -1,0 +1,442 @@
+#include "NBody.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Matrix.h"
+#include "NShape.h"
+#include "NWorld.h"
+
+namespace newton {
+namespace {
+
+// A compound with more children than this keeps a tree of their boxes.
+constexpr int kCompoundTreeThreshold = 4;
+
+btTransform translation(const btVector3& v) { return btTransform(btMatrix3x3::getIdentity(), v); }
+
+btMatrix3x3 skew(const btVector3& r) { return btMatrix3x3(0, -r.z(), r.y(), r.z(), 0, -r.x(), -r.y(), r.x(), 0); }
+
+btScalar clamp01(btScalar v) { return std::min(btScalar(1), std::max(btScalar(0), v)); }
+
+}  // namespace
+
+NBody::NBody(NWorld* world, NShape* shape, const btTransform& m)
+    : m_world(world),
+      m_shape(shape),
+      m_rigid(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, nullptr, btVector3(0, 0, 0))),
+      m_createdGeneration(world->generation()),
+      m_steppedGeneration(world->generation()) {
+    m_rigid.setUserPointer(this);
+    m_rigid.setDamping(0, 0);  // Newton's damping is applied per sub-step by the layer
+    m_rigid.setSleepingThresholds(kSleepSpeed, kSleepOmega);
+    world->reserveBody();
+    rebuildShape();
+    m_rigid.setCenterOfMassTransform(m);
+    try {
+        btCollisionObjectArray& objects = world->dynamics()->getCollisionObjectArray();
+        objects.reserve(objects.size() + 1);
+        world->dynamics()->addRigidBody(&m_rigid, filterGroup(), filterMask());
+    } catch (...) {
+        // Out of memory half way into Bullet's lists: take the body out again.
+        if (m_rigid.getWorldArrayIndex() >= 0) world->dynamics()->removeRigidBody(&m_rigid);
+        delete m_compound;
+        throw;
+    }
+    world->addBody(this);  // cannot fail after reserveBody
+    shape->addRef();
+}
+
+NBody::~NBody() {
+    if (m_rigid.getBroadphaseHandle()) m_world->dynamics()->removeRigidBody(&m_rigid);
+    m_rigid.setCollisionShape(nullptr);
+    delete m_compound;
+    m_shape->release();
+}
+
+int NBody::filterGroup() const {
+    return isStatic() ? btBroadphaseProxy::StaticFilter : btBroadphaseProxy::DefaultFilter;
+}
+
+int NBody::filterMask() const {
+    if (m_outOfWorld) return 0;
+    return isStatic() ? (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter)
+                      : btBroadphaseProxy::AllFilter;
+}
+
+void NBody::rebuildShape() {
+    // The shape sits at minus the centre of mass: Bullet's body frame is the centre of mass.
+    const btTransform shift = translation(-m_com);
+    const LayerVector<NShape::Piece>& pieces = m_shape->pieces();
+    btCollisionShape* direct = nullptr;
+    btCompoundShape* compound = nullptr;
+    if (pieces.size() == 1 && shift * pieces[0].local == btTransform::getIdentity()) {
+        direct = pieces[0].core;
+    } else {
+        compound = new btCompoundShape(static_cast<int>(pieces.size()) > kCompoundTreeThreshold,
+                                       static_cast<int>(pieces.size()));
+        for (const NShape::Piece& p : pieces) compound->addChildShape(shift * p.local, p.core);
+    }
+    if (btBroadphaseProxy* proxy = m_rigid.getBroadphaseHandle()) {
+        // Contact algorithms cached for the old shape must go before it does.
+        m_world->broadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, m_world->dispatcher());
+    }
+    m_rigid.setCollisionShape(compound ? static_cast<btCollisionShape*>(compound) : direct);
+    delete m_compound;
+    m_compound = compound;
+    if (m_ccd) setContinuousCollision(true);
+    updateAabb();
+}
+
+void NBody::updateAabb() {
+    if (m_rigid.getBroadphaseHandle()) m_world->dynamics()->updateSingleAabb(&m_rigid);
+}
+
+void NBody::reinsert() {
+    if (!m_rigid.getBroadphaseHandle()) return;
+    m_world->dynamics()->removeRigidBody(&m_rigid);
+    m_world->dynamics()->addRigidBody(&m_rigid, filterGroup(), filterMask());
+    if (m_outOfWorld) m_rigid.forceActivationState(DISABLE_SIMULATION);
+}
+
+void NBody::aabb(btVector3& lo, btVector3& hi) const {
+    m_rigid.getCollisionShape()->getAabb(m_rigid.getWorldTransform(), lo, hi);
+}
+
+btTransform NBody::matrix() const {
+    btTransform t = m_rigid.getWorldTransform();
+    t.setOrigin(t.getOrigin() - t.getBasis() * m_com);
+    return t;
+}
+
+void NBody::setMatrix(const btTransform& m) {
+    m_rigid.setCenterOfMassTransform(m * translation(m_com));
+    if (m_outOfWorld) {
+        // Back inside: collides and simulates again.
+        m_outOfWorld = false;
+        if (btBroadphaseProxy* proxy = m_rigid.getBroadphaseHandle()) proxy->m_collisionFilterMask = filterMask();
+        m_rigid.forceActivationState(ACTIVE_TAG);
+    }
+    if (!isStatic() && !m_frozen) m_rigid.activate(true);
+    updateAabb();
+}
+
+void NBody::setCentreOfMass(const btVector3& com) {
+    const btTransform m = matrix();
+    m_com = com;
+    rebuildShape();
+    m_rigid.setCenterOfMassTransform(m * translation(m_com));
+    updateAabb();
+}
+
+void NBody::setMassMatrix(btScalar mass, btScalar ixx, btScalar iyy, btScalar izz) {
+    if (!std::isfinite(mass) || !std::isfinite(ixx) || !std::isfinite(iyy) || !std::isfinite(izz)) return;
+    const bool wasStatic = isStatic();
+    mass = std::fabs(mass);
+    if (mass < kMinMass) {
+        m_mass = m_ixx = m_iyy = m_izz = 0;
+    } else {
+        m_mass = mass;
+        m_ixx = std::fabs(ixx);
+        m_iyy = std::fabs(iyy);
+        m_izz = std::fabs(izz);
+    }
+    btVector3 inertia(0, 0, 0);
+    if (!isStatic()) {
+        const btScalar lo = kMinInertia * m_mass, hi = kMaxInertia * m_mass;
+        inertia.setValue(std::min(hi, std::max(lo, m_ixx)), std::min(hi, std::max(lo, m_iyy)),
+                         std::min(hi, std::max(lo, m_izz)));
+    }
+    m_rigid.setMassProps(m_mass, inertia);
+    m_rigid.updateInertiaTensor();
+    if (isStatic()) {
+        m_rigid.setLinearVelocity(btVector3(0, 0, 0));
+        m_rigid.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    if (wasStatic != isStatic()) {
+        // Static and dynamic bodies live in different lists and filter groups of the Bullet world.
+        reinsert();
+        if (!isStatic() && !m_outOfWorld) m_rigid.activate(true);
+    }
+}
+
+void NBody::getMassMatrix(btScalar& mass, btScalar& ixx, btScalar& iyy, btScalar& izz) const {
+    mass = m_mass;
+    ixx = m_ixx;
+    iyy = m_iyy;
+    izz = m_izz;
+}
+
+void NBody::setCollision(NShape* shape) {
+    shape->addRef();
+    NShape* old = m_shape;
+    m_shape = shape;
+    try {
+        rebuildShape();
+    } catch (...) {
+        m_shape = old;
+        shape->release();
+        throw;
+    }
+    old->release();
+    if (!isStatic() && !m_outOfWorld && !m_frozen) m_rigid.activate(true);
+}
+
+void NBody::setLinearDamping(btScalar d) {
+    if (std::isfinite(d)) m_linearDamping = clamp01(d);
+}
+
+void NBody::setAngularDamping(const btVector3& d) {
+    for (int i = 0; i < 3; ++i)
+        if (std::isfinite(d[i])) m_angularDamping[i] = clamp01(d[i]);
+}
+
+void NBody::setContinuousCollision(bool on) {
+    m_ccd = on;
+    btVector3 lo, hi;
+    m_rigid.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 ext = hi - lo;
+    const btScalar smallest = ext[ext.minAxis()];
+    m_rigid.setCcdMotionThreshold(on ? kCcdMotionFraction * smallest : 0);
+    m_rigid.setCcdSweptSphereRadius(on ? kCcdSphereFraction * smallest : 0);
+}
+
+void NBody::setFreeze(bool frozen) {
+    if (isStatic()) return;
+    m_frozen = frozen;
+    if (frozen) {
+        if (!m_outOfWorld) m_rigid.forceActivationState(ISLAND_SLEEPING);
+    } else if (!m_outOfWorld) {
+        m_rigid.activate(true);
+    }
+}
+
+int NBody::sleepState() const {
+    if (isStatic()) return m_steppedGeneration != m_createdGeneration ? 1 : 0;
+    return m_rigid.isActive() ? 0 : 1;
+}
+
+void NBody::addPointVelocity(const btVector3& dv, const btVector3& point) {
+    m_frozen = false;
+    if (isStatic()) return;
+    if (!dv.isZero()) {
+        // The impulse p that changes the point's velocity by dv: dv = K p with
+        // K = (1/m) E - [r]x I^-1 [r]x, r from the centre of mass to the point.
+        const btVector3 r = point - m_rigid.getCenterOfMassPosition();
+        const btMatrix3x3 rx = skew(r);
+        const btScalar invMass = m_rigid.getInvMass();
+        btMatrix3x3 k = rx * m_rigid.getInvInertiaTensorWorld() * rx;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) k[i][j] = (i == j ? invMass : 0) - k[i][j];
+        const btScalar det = k.determinant();
+        if (std::isfinite(det) && std::fabs(det) > SIMD_EPSILON * invMass * invMass * invMass) {
+            m_rigid.applyImpulse(k.inverse() * dv, r);
+        }
+    }
+    if (!m_outOfWorld) m_rigid.activate(true);
+}
+
+void NBody::setVelocity(const btVector3& v) {
+    m_rigid.setLinearVelocity(v);
+    if (!isStatic() && !m_rigid.isActive()) m_wakePending = true;
+}
+
+void NBody::setOmega(const btVector3& w) {
+    m_rigid.setAngularVelocity(w);
+    if (!isStatic() && !m_rigid.isActive()) m_wakePending = true;
+}
+
+void NBody::wakeIfPending() {
+    if (!m_wakePending) return;
+    m_wakePending = false;
+    if (!m_destroyed && !m_outOfWorld && !isStatic()) m_rigid.activate(true);
+}
+
+void NBody::leaveWorld() {
+    // Asleep and out of collision until the body's matrix is set again.
+    m_outOfWorld = true;
+    m_rigid.setLinearVelocity(btVector3(0, 0, 0));
+    m_rigid.setAngularVelocity(btVector3(0, 0, 0));
+    m_rigid.forceActivationState(DISABLE_SIMULATION);
+    if (btBroadphaseProxy* proxy = m_rigid.getBroadphaseHandle()) {
+        proxy->m_collisionFilterMask = 0;
+        m_world->broadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, m_world->dispatcher());
+    }
+}
+
+void NBody::beginSubStep(btScalar dt) {
+    // Newton's damping: each sub-step removes a fixed share of the velocities, whatever the step's length;
+    // the angular share is per body axis.
+    m_rigid.setLinearVelocity(m_rigid.getLinearVelocity() * (1 - kDampingRate * m_linearDamping));
+    const btMatrix3x3& basis = m_rigid.getWorldTransform().getBasis();
+    btVector3 local = basis.transpose() * m_rigid.getAngularVelocity();
+    for (int i = 0; i < 3; ++i) local[i] *= 1 - kDampingRate * m_angularDamping[i];
+    m_rigid.setAngularVelocity(basis * local);
+
+    force.setZero();
+    torque.setZero();
+    if (forceCallback) forceCallback(this, dt, 0);
+    m_rigid.clearForces();
+    m_rigid.applyCentralForce(force);
+    m_rigid.applyTorque(torque);
+}
+
+void NBody::endSubStep(btScalar dt) {
+    const btVector3 v = m_rigid.getLinearVelocity();
+    const btVector3 w = m_rigid.getAngularVelocity();
+    if (m_rigid.isActive()) {
+        m_frozen = false;  // something woke it
+        // At rest: slow, and not speeding up (a body at the top of its flight is slow but accelerating).
+        const btScalar accel = kSleepAccel * dt;
+        const bool calm = v.length2() < kSleepSpeed * kSleepSpeed && w.length2() < kSleepOmega * kSleepOmega &&
+                          (v - m_prevVelocity).length2() < accel * accel &&
+                          (w - m_prevOmega).length2() < accel * accel;
+        const int state = m_rigid.getActivationState();
+        if (calm) {
+            if (state == ACTIVE_TAG) m_rigid.setActivationState(WANTS_DEACTIVATION);
+        } else if (state == WANTS_DEACTIVATION) {
+            m_rigid.setActivationState(ACTIVE_TAG);
+            m_rigid.setDeactivationTime(0);
+        }
+    }
+    m_prevVelocity = v;
+    m_prevOmega = w;
+}
+
+}  // namespace newton
+
+using newton::NBody;
+using newton::NShape;
+using newton::NWorld;
+
+extern "C" {
+
+NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* collision, const dFloat* matrix) {
+    if (!world || !collision) return nullptr;
+    btTransform m;
+    if (!newton::readMatrix(matrix, m)) return nullptr;
+    try {
+        return new NBody(NWorld::from(world), NShape::from(collision), m);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void NewtonDestroyBody(const NewtonWorld* world, const NewtonBody* body) {
+    if (!body) return;
+    NBody* b = NBody::from(body);
+    (void)world;  // the body knows its world
+    try {
+        b->world()->destroyBody(b);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void NewtonBodySetUserData(const NewtonBody* body, void* userData) {
+    if (body) NBody::from(body)->userData = userData;
+}
+
+void* NewtonBodyGetUserData(const NewtonBody* body) { return body ? NBody::from(body)->userData : nullptr; }
+
+void NewtonBodySetMatrix(const NewtonBody* body, const dFloat* matrix) {
+    btTransform m;
+    if (body && matrix && newton::readMatrix(matrix, m)) NBody::from(body)->setMatrix(m);
+}
+
+void NewtonBodyGetMatrix(const NewtonBody* body, dFloat* matrix) {
+    if (body && matrix) newton::writeMatrix(NBody::from(body)->matrix(), matrix);
+}
+
+void NewtonBodySetVelocity(const NewtonBody* body, const dFloat* velocity) {
+    if (body && velocity && newton::finite3(velocity)) NBody::from(body)->setVelocity(newton::vec3(velocity));
+}
+
+void NewtonBodyGetVelocity(const NewtonBody* body, dFloat* velocity) {
+    if (body && velocity) newton::store3(NBody::from(body)->rigid()->getLinearVelocity(), velocity);
+}
+
+void NewtonBodySetOmega(const NewtonBody* body, const dFloat* omega) {
+    if (body && omega && newton::finite3(omega)) NBody::from(body)->setOmega(newton::vec3(omega));
+}
+
+void NewtonBodyGetOmega(const NewtonBody* body, dFloat* omega) {
+    if (body && omega) newton::store3(NBody::from(body)->rigid()->getAngularVelocity(), omega);
+}
+
+void NewtonBodySetForce(const NewtonBody* body, const dFloat* force) {
+    if (body && force && newton::finite3(force)) NBody::from(body)->force = newton::vec3(force);
+}
+
+void NewtonBodyGetMassMatrix(const NewtonBody* body, dFloat* mass, dFloat* Ixx, dFloat* Iyy, dFloat* Izz) {
+    if (!body) return;
+    btScalar m, x, y, z;
+    NBody::from(body)->getMassMatrix(m, x, y, z);
+    if (mass) *mass = m;
+    if (Ixx) *Ixx = x;
+    if (Iyy) *Iyy = y;
+    if (Izz) *Izz = z;
+}
+
+void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dFloat Iyy, dFloat Izz) {
+    if (!body) return;
+    try {
+        NBody::from(body)->setMassMatrix(mass, Ixx, Iyy, Izz);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void NewtonBodySetCentreOfMass(const NewtonBody* body, const dFloat* com) {
+    if (!body || !com || !newton::finite3(com)) return;
+    try {
+        NBody::from(body)->setCentreOfMass(newton::vec3(com));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void NewtonBodySetLinearDamping(const NewtonBody* body, dFloat linearDamp) {
+    if (body) NBody::from(body)->setLinearDamping(linearDamp);
+}
+
+void NewtonBodySetAngularDamping(const NewtonBody* body, const dFloat* angularDamp) {
+    if (body && angularDamp) NBody::from(body)->setAngularDamping(newton::vec3(angularDamp));
+}
+
+void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForceAndTorque callback) {
+    if (body) NBody::from(body)->forceCallback = callback;
+}
+
+void NewtonBodySetMaterialGroupID(const NewtonBody* body, int id) {
+    if (body) NBody::from(body)->materialGroup = id;
+}
+
+void NewtonBodySetContinuousCollisionMode(const NewtonBody* body, unsigned state) {
+    if (body) NBody::from(body)->setContinuousCollision(state != 0);
+}
+
+void NewtonBodySetCollision(const NewtonBody* body, const NewtonCollision* collision) {
+    if (!body || !collision) return;
+    try {
+        NBody::from(body)->setCollision(NShape::from(collision));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+NewtonCollision* NewtonBodyGetCollision(const NewtonBody* body) {
+    return body ? NBody::from(body)->shape() : nullptr;
+}
+
+int NewtonBodyGetFreezeState(const NewtonBody* body) { return body && NBody::from(body)->frozen() ? 1 : 0; }
+
+void NewtonBodySetFreezeState(const NewtonBody* body, int state) {
+    if (body) NBody::from(body)->setFreeze(state != 0);
+}
+
+int NewtonBodyGetSleepState(const NewtonBody* body) { return body ? NBody::from(body)->sleepState() : 0; }
+
+void NewtonBodyAddImpulse(const NewtonBody* body, const dFloat* pointDeltaVeloc, const dFloat* pointPosit) {
+    if (!body || !pointDeltaVeloc || !pointPosit || !newton::finite3(pointDeltaVeloc) || !newton::finite3(pointPosit))
+        return;
+    NBody::from(body)->addPointVelocity(newton::vec3(pointDeltaVeloc), newton::vec3(pointPosit));
+}
+
+}  // extern "C"

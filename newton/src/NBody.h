@@ -1,0 +1,111 @@
+// The layer's rigid body behind NewtonBody. Newton's matrix is the body origin, Bullet's transform the centre
+// of mass: the body keeps its local centre of mass and its shape sits shifted by minus that point.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Memory.h"
+#include "Newton.h"
+
+struct NewtonBody {};
+
+namespace newton {
+
+class NWorld;
+class NShape;
+
+// Mass limits: below kMinMass a body is static; the dynamics clamp the inertia to [kMinInertia, kMaxInertia]
+// times the mass.
+constexpr btScalar kMinMass = btScalar(0.001);
+constexpr btScalar kMinInertia = btScalar(0.001);
+constexpr btScalar kMaxInertia = 100;
+// Default damping of a new body; each sub-step the velocities lose kDampingRate x damping of themselves.
+constexpr btScalar kDefaultDamping = btScalar(0.1045);
+constexpr btScalar kDampingRate = btScalar(0.02);
+// A body sleeps once its velocities and their change per second stay below these for a sub-step.
+constexpr btScalar kSleepSpeed = btScalar(0.05);
+constexpr btScalar kSleepOmega = btScalar(0.05);
+constexpr btScalar kSleepAccel = btScalar(1.0);
+// Continuous collision: motion threshold and swept sphere as fractions of the body's smallest extent.
+constexpr btScalar kCcdMotionFraction = btScalar(0.5);
+constexpr btScalar kCcdSphereFraction = btScalar(0.4);
+
+class NBody : public NewtonBody, public LayerObject {
+public:
+    // A static body of shape at the body-origin matrix m; throws std::bad_alloc.
+    NBody(NWorld* world, NShape* shape, const btTransform& m);
+    ~NBody();
+    NBody(const NBody&) = delete;
+    NBody& operator=(const NBody&) = delete;
+
+    static NBody* from(const NewtonBody* b) { return static_cast<NBody*>(const_cast<NewtonBody*>(b)); }
+    static NBody* from(const btCollisionObject* o) { return static_cast<NBody*>(o->getUserPointer()); }
+
+    NWorld* world() const { return m_world; }
+    btRigidBody* rigid() { return &m_rigid; }
+    NShape* shape() const { return m_shape; }
+    bool isStatic() const { return m_mass <= 0; }
+    bool isAwake() const { return !isStatic() && m_rigid.isActive() && !m_destroyed; }
+
+    btTransform matrix() const;
+    void setMatrix(const btTransform& m);
+    void setCentreOfMass(const btVector3& com);
+    void setMassMatrix(btScalar mass, btScalar ixx, btScalar iyy, btScalar izz);
+    void getMassMatrix(btScalar& mass, btScalar& ixx, btScalar& iyy, btScalar& izz) const;
+    void setCollision(NShape* shape);
+    void setLinearDamping(btScalar d);
+    void setAngularDamping(const btVector3& d);
+    void setContinuousCollision(bool on);
+    void setFreeze(bool frozen);
+    bool frozen() const { return m_frozen; }
+    int sleepState() const;
+    void addPointVelocity(const btVector3& dv, const btVector3& point);
+    // Velocities take effect and wake the body at the next update.
+    void setVelocity(const btVector3& v);
+    void setOmega(const btVector3& w);
+
+    // Stepping, driven by the world.
+    void beginSubStep(btScalar dt);
+    void endSubStep(btScalar dt);
+    void markStepped(unsigned generation) { m_steppedGeneration = generation; }
+    void wakeIfPending();
+    void leaveWorld();
+    bool outOfWorld() const { return m_outOfWorld; }
+    void aabb(btVector3& lo, btVector3& hi) const;
+
+    void* userData = nullptr;
+    NewtonApplyForceAndTorque forceCallback = nullptr;
+    int materialGroup = 0;
+    btVector3 force{0, 0, 0};   // this sub-step's net force and torque, set from the force callback
+    btVector3 torque{0, 0, 0};
+    size_t worldIndex = 0;      // position in the world's body list
+    bool destroyed() const { return m_destroyed; }
+    void markDestroyed() { m_destroyed = true; }
+
+private:
+    void rebuildShape();
+    void reinsert();
+    void updateAabb();
+    int filterGroup() const;
+    int filterMask() const;
+
+    NWorld* m_world;
+    NShape* m_shape;
+    btCompoundShape* m_compound = nullptr;  // when the shape needs placing inside the body
+    btRigidBody m_rigid;
+    btVector3 m_com{0, 0, 0};
+    btScalar m_mass = 0, m_ixx = 0, m_iyy = 0, m_izz = 0;  // as given (zero while static)
+    btScalar m_linearDamping = kDefaultDamping;
+    btVector3 m_angularDamping{kDefaultDamping, kDefaultDamping, kDefaultDamping};
+    btVector3 m_prevVelocity{0, 0, 0};
+    btVector3 m_prevOmega{0, 0, 0};
+    unsigned m_createdGeneration;
+    unsigned m_steppedGeneration;
+    bool m_frozen = false;
+    bool m_outOfWorld = false;
+    bool m_ccd = false;
+    bool m_wakePending = false;
+    bool m_destroyed = false;
+};
+
+}  // namespace newton

@@ -1,0 +1,70 @@
+// The layer's collision behind NewtonCollision: its kind, its Bullet pieces and its mass properties.
+#pragma once
+
+#include <BulletCollision/CollisionShapes/btCollisionShape.h>
+#include <LinearMath/btTransform.h>
+
+#include "MassProperties.h"
+#include "Memory.h"
+#include "Newton.h"
+
+struct NewtonCollision {};
+
+namespace newton {
+
+class NWorld;
+
+enum class ShapeKind { Box, Sphere, Ellipsoid, Cylinder, Cone, Capsule, ChamferCylinder, ConvexHull, Compound };
+
+class NShape : public NewtonCollision, public LayerObject {
+public:
+    // One convex Bullet shape placed in the collision's frame.
+    struct Piece {
+        btCollisionShape* core;  // owned by the NShape that made it
+        btTransform local;
+    };
+
+    NShape(NWorld* world, ShapeKind kind, int shapeId);
+    ~NShape();
+    NShape(const NShape&) = delete;
+    NShape& operator=(const NShape&) = delete;
+
+    static NShape* from(const NewtonCollision* c) { return static_cast<NShape*>(const_cast<NewtonCollision*>(c)); }
+
+    void addRef() { ++m_refs; }
+    // Drops one reference and deletes the collision at none.
+    void release();
+
+    ShapeKind kind() const { return m_kind; }
+    int shapeId() const { return m_shapeId; }
+    NWorld* world() const { return m_world; }
+    bool isConvex() const { return m_kind != ShapeKind::Compound; }
+    const LayerVector<Piece>& pieces() const { return m_pieces; }
+    // Volume, centroid and unit-mass inertia in the collision's frame (offsets included).
+    const MassProperties& mass() const { return m_mass; }
+
+    // For the creators: a primitive core placed at offset, and the solid's own mass properties.
+    void setPrimitive(btCollisionShape* core, const btTransform& offset, const MassProperties& own);
+    // For the compound creator: takes a reference to child and copies its pieces.
+    void addChild(NShape* child);
+    // For the compound creator, once the children are in.
+    bool finishCompound();
+    // For the world's teardown, which frees every collision at once: the children are not released.
+    void forgetChildren();
+
+    // The world's list of live collisions, freed with the world.
+    NShape* prevInWorld = nullptr;
+    NShape* nextInWorld = nullptr;
+
+private:
+    NWorld* m_world;
+    ShapeKind m_kind;
+    int m_shapeId;
+    int m_refs = 1;
+    btCollisionShape* m_core = nullptr;  // a primitive's own Bullet shape
+    LayerVector<Piece> m_pieces;
+    LayerVector<NShape*> m_children;     // a compound's referenced children
+    MassProperties m_mass;
+};
+
+}  // namespace newton
