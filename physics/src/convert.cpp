@@ -230,14 +230,16 @@ bool clampLength(float v[3], float limit)
 
 }  // namespace
 
-bool Physics_ClampVelocity(float v[3])
+void Physics_ClampVelocity(const NewtonBody* body, float v[3])
 {
-    return clampLength(v, PHYSICS_MAX_LINEAR_SPEED);
+    if (clampLength(v, PHYSICS_MAX_LINEAR_SPEED))
+        NewtonBodySetVelocity(body, v);
 }
 
-bool Physics_ClampOmega(float w[3])
+void Physics_ClampOmega(const NewtonBody* body, float w[3])
 {
-    return clampLength(w, PHYSICS_MAX_ANGULAR_SPEED);
+    if (clampLength(w, PHYSICS_MAX_ANGULAR_SPEED))
+        NewtonBodySetOmega(body, w);
 }
 
 void Physics_AnglesToAxes(PhysicsActor* entity)

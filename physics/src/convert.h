@@ -8,6 +8,7 @@
 #ifndef PHYSICS_CONVERT_H
 #define PHYSICS_CONVERT_H
 
+#include "Newton.h"
 #include "physics.h"
 
 constexpr float PHYSICS_INCHES_TO_METRES = 0.0254f;
@@ -56,10 +57,10 @@ void Physics_EntityPoseToMatrix(const PhysicsActor* entity, float m[16]);
 // normalised angles.
 void Physics_MatrixToEntityPose(const float m[16], PhysicsActor* entity);
 
-// The velocity limits: scale the vector in place to the limit when it is longer, and return
-// true when it was scaled (the caller then sets it on the body). A vector whose length is not a
+// The velocity limits: a vector longer than the limit is scaled to it in place and set on the
+// body; otherwise neither the vector nor the body is touched. A vector whose length is not a
 // number is left alone.
-bool Physics_ClampVelocity(float v[3]);
-bool Physics_ClampOmega(float w[3]);
+void Physics_ClampVelocity(const NewtonBody* body, float v[3]);
+void Physics_ClampOmega(const NewtonBody* body, float w[3]);
 
 #endif

@@ -281,45 +281,94 @@ INSTANTIATE_TEST_SUITE_P(
                                {-0.0473671257f, 0.659739614f, 0.75f},
                                {0.789149165f, -0.435595781f, 0.433012664f}}));
 
+// A dynamic body in a world of its own, whose velocities show what a clamp told it.
+class ClampBody : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world = NewtonCreate();
+        ASSERT_NE(world, nullptr);
+        NewtonCollision* box = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+        ASSERT_NE(box, nullptr);
+        float m[16];
+        Matrix_Identity(m);
+        body = NewtonCreateBody(world, box, m);
+        NewtonReleaseCollision(world, box);
+        ASSERT_NE(body, nullptr);
+        NewtonBodySetMassMatrix(body, 1, 1, 1, 1);
+        NewtonBodySetVelocity(body, UNTOLD.data());
+        NewtonBodySetOmega(body, UNTOLD.data());
+    }
+    void TearDown() override
+    {
+        if (world)
+            NewtonDestroy(world);
+    }
+
+    Vec3 velocity() const
+    {
+        Vec3 v;
+        NewtonBodyGetVelocity(body, v.data());
+        return v;
+    }
+    Vec3 omega() const
+    {
+        Vec3 w;
+        NewtonBodyGetOmega(body, w.data());
+        return w;
+    }
+
+    static constexpr Vec3 UNTOLD{0.25f, 0.5f, 0.75f};
+    NewtonWorld* world = nullptr;
+    NewtonBody* body = nullptr;
+};
+
 struct ClampCase {
     const char* name;
-    bool (*clamp)(float*);
+    bool angular;
     Vec3 in;
     bool changed;
     Vec3 out;
 };
 
-class Clamp : public ::testing::TestWithParam<ClampCase> {};
+class Clamp : public ClampBody, public ::testing::WithParamInterface<ClampCase> {};
 
-TEST_P(Clamp, LimitsTheLengthStrictlyAbove)
+TEST_P(Clamp, LimitsTheLengthStrictlyAboveAndTellsTheBody)
 {
     const ClampCase& c = GetParam();
     Vec3 v = c.in;
-    EXPECT_EQ(c.clamp(v.data()), c.changed);
+    if (c.angular)
+        Physics_ClampOmega(body, v.data());
+    else
+        Physics_ClampVelocity(body, v.data());
     EXPECT_EQ(v, c.out);
+    EXPECT_EQ(c.angular ? omega() : velocity(), c.changed ? c.out : UNTOLD);
+    EXPECT_EQ(c.angular ? velocity() : omega(), UNTOLD);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, Clamp,
     ::testing::Values(
-        ClampCase{"LinearAtLimit", Physics_ClampVelocity, {50.8f, 0, 0}, false, {50.8f, 0, 0}},
-        ClampCase{"LinearDouble", Physics_ClampVelocity, {0, -101.6f, 0}, true, {0, -50.8f, 0}},
-        ClampCase{"LinearDiagonal", Physics_ClampVelocity, {60, 80, 0}, true, {30.4800014f, 40.6399994f, 0}},
-        ClampCase{"LinearSlow", Physics_ClampVelocity, {1, 2, 3}, false, {1, 2, 3}},
-        ClampCase{"AngularAtLimit", Physics_ClampOmega, {0, 0, 7.62f}, false, {0, 0, 7.62f}},
-        ClampCase{"AngularDiagonal", Physics_ClampOmega, {30, 0, 40}, true, {4.57200003f, 0, 6.09600019f}}),
+        ClampCase{"LinearAtLimit", false, {50.8f, 0, 0}, false, {50.8f, 0, 0}},
+        ClampCase{"LinearDouble", false, {0, -101.6f, 0}, true, {0, -50.8f, 0}},
+        ClampCase{"LinearDiagonal", false, {60, 80, 0}, true, {30.4800014f, 40.6399994f, 0}},
+        ClampCase{"LinearSlow", false, {1, 2, 3}, false, {1, 2, 3}},
+        ClampCase{"AngularAtLimit", true, {0, 0, 7.62f}, false, {0, 0, 7.62f}},
+        ClampCase{"AngularDiagonal", true, {30, 0, 40}, true, {4.57200003f, 0, 6.09600019f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Clamp, LeavesAVectorWithoutALengthAlone)
+TEST_F(ClampBody, LeavesAVectorWithoutALengthAlone)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (auto clamp : {Physics_ClampVelocity, Physics_ClampOmega}) {
         float v[3] = {nan, 100, 100};
-        EXPECT_FALSE(clamp(v));
+        clamp(body, v);
         EXPECT_TRUE(std::isnan(v[0]));
         EXPECT_EQ(v[1], 100);
         EXPECT_EQ(v[2], 100);
     }
+    EXPECT_EQ(velocity(), UNTOLD);
+    EXPECT_EQ(omega(), UNTOLD);
 }
 
 }  // namespace
