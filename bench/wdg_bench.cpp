@@ -1,5 +1,6 @@
-// The toolkit's per-frame paths: the frame (update and both paint passes) and the input
-// dispatch over a menu of a few hundred widgets.
+// The toolkit's per-frame costs: one frame (update and both paint passes) and one pointer
+// move through the dispatch, for a menu of 200 buttons with labels in 20 captioned panels at
+// 1024 x 768, against a host whose slots record nothing.
 #include <benchmark/benchmark.h>
 
 #include "wdg.h"
@@ -7,8 +8,10 @@
 
 namespace {
 
-// A menu of rows of panels, each row a captioned, framed window holding its items.
-wdg::IViewport* buildMenu(int windows, int itemsPerWindow)
+const int PANELS = 20;
+const int BUTTONS_PER_PANEL = 10;
+
+wdg::IViewport* buildMenu()
 {
     testhost::WdgHost& host = testhost::WdgHost::get();
     wdg_shutdown();
@@ -17,13 +20,22 @@ wdg::IViewport* buildMenu(int windows, int itemsPerWindow)
     wdg_screen_t screen = {WDG_SCREEN_SIZE, 1024, 768};
     wdg_startup(&host.table, &screen);
     wdg::IViewport* viewport = wdg_getViewport();
-    for (int w = 0; w < windows; ++w) {
-        wdg::IPanel* window = viewport->createPanel(wdg::WDG_PANEL_FRAME | wdg::WDG_PANEL_CAPTION,
-                                                    20 * w, 10 * w, 300, 400);
-        window->getWidget()->setParent(viewport->getWidget());
-        for (int i = 0; i < itemsPerWindow; ++i) {
-            wdg::IPanel* item = viewport->createPanel(wdg::WDG_PANEL_OUTLINE, 10, 20 * i, 200, 18);
-            item->getWidget()->setParent(window->getWidget());
+    wdg::Font font("menu");
+    for (int p = 0; p < PANELS; ++p) {
+        wdg::IPanel* panel = viewport->createPanel(wdg::WDG_PANEL_FRAME | wdg::WDG_PANEL_CAPTION,
+                                                   (p % 5) * 200, (p / 5) * 190, 190, 180);
+        panel->getWidget()->setParent(viewport->getWidget());
+        panel->setCaption("Options");
+        panel->setFont(font);
+        for (int b = 0; b < BUTTONS_PER_PANEL; ++b) {
+            wdg::IButton* button = viewport->createButton(100, 15 * b, 80, 14);
+            button->getWidget()->setParent(panel->getWidget());
+            button->getLabel()->setText("Button");
+            button->getPanel()->setFont(font);
+            wdg::ILabel* label = viewport->createLabel(5, 15 * b, 90, 14);
+            label->getWidget()->setParent(panel->getWidget());
+            label->setText("Setting");
+            label->getPanel()->setFont(font);
         }
     }
     return viewport;
@@ -31,25 +43,23 @@ wdg::IViewport* buildMenu(int windows, int itemsPerWindow)
 
 void BM_Frame(benchmark::State& state)
 {
-    wdg::IViewport* viewport = buildMenu(static_cast<int>(state.range(0)), 20);
+    wdg::IViewport* viewport = buildMenu();
     float time = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
         viewport->runFrame(time += 0.016f, 0.016f);
-    }
     wdg_shutdown();
 }
-BENCHMARK(BM_Frame)->Arg(1)->Arg(10);
+BENCHMARK(BM_Frame);
 
 void BM_PointerMove(benchmark::State& state)
 {
-    wdg::IViewport* viewport = buildMenu(static_cast<int>(state.range(0)), 20);
+    wdg::IViewport* viewport = buildMenu();
     int x = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(viewport->processKey(x = (x + 7) % 600, 200, false, 0));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(viewport->processKey(x = (x + 7) % 1024, 300, false, 0));
     wdg_shutdown();
 }
-BENCHMARK(BM_PointerMove)->Arg(1)->Arg(10);
+BENCHMARK(BM_PointerMove);
 
 }  // namespace
 

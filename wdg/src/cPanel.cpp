@@ -49,11 +49,6 @@ cPanel::~cPanel()
         owner->onChildDestroyed(this);
 }
 
-cPanel* cPanel::parentPanel()
-{
-    return dynamic_cast<cPanel*>(parent_);
-}
-
 bool cPanel::isDestroyPendingInTree()
 {
     for (cPanel* p = this; p; p = p->parentPanel())
@@ -296,8 +291,7 @@ bool cPanel::isInteractive()
 {
     if (!visible_ || showState_ == FADING_OUT || destroyPending_)
         return false;
-    cWidget* parent = dynamic_cast<cWidget*>(parent_);
-    return parent ? parent->isInteractive() : true;
+    return parentWidget_ ? parentWidget_->isInteractive() : true;
 }
 
 void cPanel::paintBackground()

@@ -127,8 +127,9 @@ public:
     void setMouse1Held(bool held) { mouse1Held_ = held; }
     void setMouse2Held(bool held) { mouse2Held_ = held; }
 
+    cPanel* asPanel() override { return this; }
     // The parent as a panel, or null when it is the viewport or no toolkit panel.
-    cPanel* parentPanel();
+    cPanel* parentPanel() { return parentWidget_ ? parentWidget_->asPanel() : nullptr; }
     // The panel was destroyed during an event and is deleted once the event is done; until
     // then it takes no input and fires no more signals.
     void markDestroyPending() { destroyPending_ = true; }

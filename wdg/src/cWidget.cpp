@@ -13,7 +13,7 @@ bool cWidget::isAncestorOrSelf(cWidget* widget)
 {
     // Parents are only ever toolkit widgets or foreign objects, and cycles are refused, so
     // this walk ends.
-    for (cWidget* w = widget; w; w = dynamic_cast<cWidget*>(w->parent_))
+    for (cWidget* w = widget; w; w = w->parentWidget_)
         if (w == this)
             return true;
     return false;
@@ -30,7 +30,7 @@ void cWidget::setParent(IWidget* parent)
         g_host.Con_PrintDiagnostic("WDG: setParent failed, cannot cast from IWidget to cWidget\n");
         return;
     }
-    cWidget* oldParent = dynamic_cast<cWidget*>(parent_);
+    cWidget* oldParent = parentWidget_;
     if (oldParent == newParent)
         return;
     // A widget under itself would make painting, updating and destroying endless.
@@ -42,6 +42,7 @@ void cWidget::setParent(IWidget* parent)
         oldParent->children_.remove(static_cast<IWidget*>(this));
     newParent->children_.addUnique(static_cast<IWidget*>(this));
     parent_ = parent;
+    parentWidget_ = newParent;
 }
 
 bool cWidget::isVisible()
@@ -91,9 +92,10 @@ void cWidget::paintChildren()
 
 cWidget::~cWidget()
 {
-    if (cWidget* parent = dynamic_cast<cWidget*>(parent_))
-        parent->children_.remove(static_cast<IWidget*>(this));
+    if (parentWidget_)
+        parentWidget_->children_.remove(static_cast<IWidget*>(this));
     parent_ = nullptr;
+    parentWidget_ = nullptr;
     // Each child is taken out of the list before it is deleted, so its own destructor does not
     // disturb this walk; children that are not toolkit widgets are only dropped from the list.
     while (children_.count() > 0) {
@@ -101,6 +103,7 @@ cWidget::~cWidget()
         children_.remove(child);
         if (cWidget* widget = dynamic_cast<cWidget*>(child)) {
             widget->parent_ = nullptr;
+            widget->parentWidget_ = nullptr;
             delete widget;
         }
     }
@@ -108,14 +111,12 @@ cWidget::~cWidget()
 
 bool cWidget::isVisibleInTree()
 {
-    cWidget* parent = dynamic_cast<cWidget*>(parent_);
-    return parent ? visible_ && parent->isVisibleInTree() : visible_;
+    return parentWidget_ ? visible_ && parentWidget_->isVisibleInTree() : visible_;
 }
 
 bool cWidget::isInteractive()
 {
-    cWidget* parent = dynamic_cast<cWidget*>(parent_);
-    return parent ? visible_ && parent->isInteractive() : visible_;
+    return parentWidget_ ? visible_ && parentWidget_->isInteractive() : visible_;
 }
 
 }  // namespace wdg

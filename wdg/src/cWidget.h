@@ -7,6 +7,8 @@
 
 namespace wdg {
 
+class cPanel;
+
 class cWidget : public IWidget {
 public:
     cWidget() = default;
@@ -31,12 +33,19 @@ public:
     // Background pass then foreground pass of each visible child, in list order.
     void paintChildren();
     const cPtrList& children() const { return children_; }
+    // The widget as a panel, or null for a widget that is no panel.
+    virtual cPanel* asPanel() { return nullptr; }
+    // The parent when it is a toolkit widget, else null.
+    cWidget* parentWidget() const { return parentWidget_; }
     // Whether this widget is the given one or one of its toolkit ancestors.
     bool isAncestorOrSelf(cWidget* widget);
 
 protected:
     bool visible_ = true;
     IWidget* parent_ = nullptr;
+    // parent_ seen as a toolkit widget, found once when the parent is set: the paint, update
+    // and dispatch paths climb the tree all the time.
+    cWidget* parentWidget_ = nullptr;
     cPtrList children_;
 };
 
