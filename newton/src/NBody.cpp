@@ -218,7 +218,7 @@ int NBody::sleepState() const {
 
 void NBody::addPointVelocity(const btVector3& dv, const btVector3& point) {
     m_frozen = false;
-    if (isStatic()) return;
+    if (isStatic() || m_outOfWorld) return;  // outside the world only a new matrix brings it back
     if (!dv.isZero()) {
         // The impulse p that changes the point's velocity by dv: dv = K p with
         // K = (1/m) E - [r]x I^-1 [r]x, r from the centre of mass to the point.
@@ -233,7 +233,7 @@ void NBody::addPointVelocity(const btVector3& dv, const btVector3& point) {
             m_rigid.applyImpulse(k.inverse() * dv, r);
         }
     }
-    if (!m_outOfWorld) m_rigid.activate(true);
+    m_rigid.activate(true);
 }
 
 void NBody::setVelocity(const btVector3& v) {
