@@ -136,7 +136,7 @@ void cColorSchemeManager::ParseSchemeFile(const char* path)
     }
     g_host.Con_PrintMessage("Loading: \"%s\"\n", path);
 
-    static char token[FS_TOKEN_SIZE];
+    char token[FS_TOKEN_SIZE];
     int depth = 0;
     ColorScheme* current = nullptr;
     const char* position = text;

@@ -353,6 +353,30 @@ TEST_F(Draw1024, CaptionedFrameTruncatesTheCaptionBand)
     EXPECT_EQ(calls[12], piece(292.5, 232.5, 302.5, 342.5, RIGHT_EDGE, a));
 }
 
+TEST_F(Draw, WideScreenScalesAcrossAndDownApart)
+{
+    // At 1280 x 720: a = sx(4) = 6, b = sx(8) = 13, c = sy(4) = 5, e = sy(8) = 10.
+    ASSERT_TRUE(start(1280, 720));
+    const unsigned a = atlas();
+    drawFrame(100, 200, 300, 350);
+    EXPECT_THAT(host.callsOf({"R_"}),
+                ElementsAre(piece(97, 197.5, 110, 207.5, TOP_LEFT, a), piece(290, 197.5, 303, 207.5, TOP_RIGHT, a),
+                            piece(97, 342.5, 110, 352.5, BOTTOM_LEFT, a), piece(290, 342.5, 303, 352.5, BOTTOM_RIGHT, a),
+                            piece(110, 197.5, 290, 207.5, TOP_EDGE, a), piece(110, 342.5, 290, 352.5, BOTTOM_EDGE, a),
+                            piece(97, 207.5, 110, 342.5, LEFT_EDGE, a), piece(290, 207.5, 303, 342.5, RIGHT_EDGE, a)));
+    // A caption of 26: d = 6, junctions 213.5 to 233.5, divider 226 - 5 to 226 + 5.
+    host.calls.clear();
+    drawFrameWithCaption(26, 100, 200, 300, 350);
+    EXPECT_THAT(host.callsOf({"R_"}),
+                ElementsAre(piece(97, 197.5, 110, 207.5, TOP_LEFT, a), piece(290, 197.5, 303, 207.5, TOP_RIGHT, a),
+                            piece(97, 342.5, 110, 352.5, BOTTOM_LEFT, a), piece(290, 342.5, 303, 352.5, BOTTOM_RIGHT, a),
+                            piece(97, 213.5, 110, 233.5, LEFT_JUNCTION, a), piece(290, 213.5, 303, 233.5, RIGHT_JUNCTION, a),
+                            piece(110, 197.5, 290, 207.5, TOP_EDGE, a), piece(110, 342.5, 290, 352.5, BOTTOM_EDGE, a),
+                            piece(110, 221, 290, 231, TOP_EDGE, a),
+                            piece(97, 207.5, 110, 213.5, LEFT_EDGE, a), piece(290, 207.5, 303, 213.5, RIGHT_EDGE, a),
+                            piece(97, 233.5, 110, 342.5, LEFT_EDGE, a), piece(290, 233.5, 303, 342.5, RIGHT_EDGE, a)));
+}
+
 TEST_F(Draw, NothingIsAllocated)
 {
     setDrawColor(Color(1, 2, 3, 4), 1);
