@@ -164,6 +164,32 @@ TEST_F(Schemes, ParsedSchemeIsSelectedThroughTheViewport)
     EXPECT_TRUE(m->getColor(SC_TEXT).isEmpty());
 }
 
+TEST_F(Schemes, PanelColoursFollowTheCurrentScheme)
+{
+    IViewport* viewport = wdg_getViewport();
+    IPanel* panel = viewport->createPanel(0, 0, 0, 10, 10);
+    panel->getWidget()->setParent(viewport->getWidget());
+    panel->setBackgroundSchemeColor(SC_BACKGROUND);
+    FS_SetMemoryFile("s.txt", "night { background 51 102 0 255 }");
+    viewport->getColorSchemeManager()->ParseSchemeFile("s.txt");
+    auto drawnColour = [&] {
+        host.calls.clear();
+        panel->getWidget()->paintBackground();
+        std::vector<std::string> colours = host.callsOf({"R_SetColor("});
+        return colours.empty() ? std::string() : colours.front();
+    };
+    char defaultBackground[64];
+    std::snprintf(defaultBackground, sizeof defaultBackground, "R_SetColor(%g,%g,%g,%g)", 70 / 255.0f, 70 / 255.0f,
+                  70 / 255.0f, 200 / 255.0f);
+    EXPECT_EQ(drawnColour(), defaultBackground);
+    viewport->getColorSchemeManager()->setCurrentScheme("night");
+    EXPECT_EQ(drawnColour(), "R_SetColor(0.2,0.4,0,1)");
+    // An index past the scheme's colours resolves to the empty colour.
+    panel->setBackgroundSchemeColor(13);
+    EXPECT_EQ(drawnColour(), "R_SetColor(0,0,0,0)");
+    EXPECT_EQ(host.console, "Loading: \"s.txt\"\n");
+}
+
 TEST_F(Schemes, ParsingNeverChangesTheCurrentScheme)
 {
     cColorSchemeManager m;
