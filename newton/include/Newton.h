@@ -79,7 +79,9 @@ void NewtonSetSolverModel(const NewtonWorld* world, int model);
 void NewtonSetFrictionModel(const NewtonWorld* world, int model);
 /* Frame rate (clamped to 60..1000) below which an update is cut into sub-steps. */
 void NewtonSetMinimumFrameRate(const NewtonWorld* world, dFloat frameRate);
-/* Advances the world by timestep seconds in ceil(timestep x minimum frame rate) equal sub-steps. */
+/* Advances the world by timestep seconds in ceil(timestep x minimum frame rate) equal sub-steps. One call
+ * advances at most 0.5 s (a longer frame is cut to that); a time that is not finite or not positive steps
+ * nothing. Bodies may be created and destroyed from the callbacks that run inside. */
 void NewtonUpdate(const NewtonWorld* world, dFloat timestep);
 /* Bodies whose box leaves [minPoint, maxPoint] go to sleep outside collision until their matrix is set. */
 void NewtonSetWorldSize(const NewtonWorld* world, const dFloat* minPoint, const dFloat* maxPoint);
@@ -124,6 +126,53 @@ void NewtonReleaseCollision(const NewtonWorld* world, const NewtonCollision* col
 void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collision, dFloat* inertia,
                                                   dFloat* origin);
 
+/* ---- material groups and pairs ---- */
+/* A pair (id0, id1) is the same pair as (id1, id0). */
+
+/* The world's default group (0). */
+int NewtonMaterialGetDefaultGroupID(const NewtonWorld* world);
+/* A new group id. */
+int NewtonMaterialCreateGroupID(const NewtonWorld* world);
+/* Forgets every group and pair; only the default group is left. */
+void NewtonMaterialDestroyAllGroupID(const NewtonWorld* world);
+/* Whether bodies of the two groups collide at all. */
+void NewtonMaterialSetDefaultCollidable(const NewtonWorld* world, int id0, int id1, int state);
+/* Restitution of the pair, clamped to [0.01, 2]. */
+void NewtonMaterialSetDefaultElasticity(const NewtonWorld* world, int id0, int id1, dFloat elasticCoef);
+/* Softness of the pair's contacts, clamped to [0.01, 1]. */
+void NewtonMaterialSetDefaultSoftness(const NewtonWorld* world, int id0, int id1, dFloat value);
+/* Static and kinetic friction of the pair; a static value below 0.01 switches friction off. */
+void NewtonMaterialSetDefaultFriction(const NewtonWorld* world, int id0, int id1, dFloat staticFriction,
+                                      dFloat kineticFriction);
+/* aabbOverlap is asked every sub-step for every overlapping pair of bodies of the two groups (0 drops the pair
+ * for that sub-step); process runs once per pair that has contacts, per sub-step. Either may be NULL. */
+void NewtonMaterialSetCollisionCallback(const NewtonWorld* world, int id0, int id1, void* userData,
+                                        NewtonOnAABBOverlap aabbOverlap, NewtonContactsProcess process);
+
+/* ---- tree collisions (static geometry) ---- */
+
+/* An empty tree, filled between NewtonTreeCollisionBeginBuild and NewtonTreeCollisionEndBuild. */
+NewtonCollision* NewtonCreateTreeCollision(const NewtonWorld* world, int shapeID);
+void NewtonTreeCollisionBeginBuild(const NewtonCollision* treeCollision);
+/* One polygon of vertexCount (at least 3) points strideInBytes apart, with its face attribute. */
+void NewtonTreeCollisionAddFace(const NewtonCollision* treeCollision, int vertexCount, const dFloat* vertexPtr,
+                                int strideInBytes, int faceAttribute);
+/* Finishes the tree; optimize merges coplanar neighbouring faces of the same attribute. */
+void NewtonTreeCollisionEndBuild(const NewtonCollision* treeCollision, int optimize);
+
+/* ---- serialisation and polygons ---- */
+
+/* Writes the collision through serializeFunction, in one or more calls. */
+void NewtonCollisionSerialize(const NewtonWorld* world, const NewtonCollision* collision,
+                              NewtonSerialize serializeFunction, void* serializeHandle);
+/* Reads a collision written by NewtonCollisionSerialize: a new collision (one reference) or NULL when the bytes
+ * are not a valid collision. */
+NewtonCollision* NewtonCreateCollisionFromSerialization(const NewtonWorld* world, NewtonDeserialize deserializeFunction,
+                                                        void* serializeHandle);
+/* Calls callback once per face of the collision placed at matrix (NULL: identity) before returning. */
+void NewtonCollisionForEachPolygonDo(const NewtonCollision* collision, const dFloat* matrix,
+                                     NewtonCollisionIterator callback, void* userData);
+
 /* ---- rigid bodies ---- */
 
 /* A static body holding a reference to collision, placed at matrix (the body origin). */
@@ -166,6 +215,18 @@ void NewtonBodySetFreezeState(const NewtonBody* body, int state);
 int NewtonBodyGetSleepState(const NewtonBody* body);
 /* Gives the global point pointPosit the velocity change pointDeltaVeloc, and wakes the body. */
 void NewtonBodyAddImpulse(const NewtonBody* body, const dFloat* pointDeltaVeloc, const dFloat* pointPosit);
+
+/* Inside the force callback: adds the buoyancy of the part of the body below the plane that buoyancyPlane
+ * gives (the fluid is where n.p + d < 0), and the fluid's drag. */
+void NewtonBodyAddBuoyancyForce(const NewtonBody* body, dFloat fluidDensity, dFloat fluidLinearViscosity,
+                                dFloat fluidAngularViscosity, const dFloat* gravityVector,
+                                NewtonGetBuoyancyPlane buoyancyPlane, void* context);
+
+/* ---- joints ---- */
+
+/* The two bodies of a joint or of a contact joint handed to a contacts process callback. */
+NewtonBody* NewtonJointGetBody0(const NewtonJoint* joint);
+NewtonBody* NewtonJointGetBody1(const NewtonJoint* joint);
 
 #ifdef __cplusplus
 }
