@@ -33,6 +33,7 @@ NBody::NBody(NWorld* world, NShape* shape, const btTransform& m)
     world->reserveBody();
     rebuildShape();
     m_rigid.setCenterOfMassTransform(m);
+    m_prevPosition = m_rigid.getCenterOfMassPosition();
     try {
         btCollisionObjectArray& objects = world->dynamics()->getCollisionObjectArray();
         objects.reserve(objects.size() + 1);
@@ -284,13 +285,17 @@ void NBody::beginSubStep(btScalar dt) {
 void NBody::endSubStep(btScalar dt) {
     const btVector3 v = m_rigid.getLinearVelocity();
     const btVector3 w = m_rigid.getAngularVelocity();
+    const btVector3 at = m_rigid.getCenterOfMassPosition();
     if (m_rigid.isActive()) {
         m_frozen = false;  // something woke it
-        // At rest: slow, and not speeding up (a body at the top of its flight is slow but accelerating).
+        // At rest: slow, not speeding up (a body at the top of its flight is slow but accelerating) and not
+        // being pushed out of a penetration (which moves it without a velocity).
         const btScalar accel = kSleepAccel * dt;
+        const btScalar drift = kSleepSpeed * dt;
         const bool calm = v.length2() < kSleepSpeed * kSleepSpeed && w.length2() < kSleepOmega * kSleepOmega &&
                           (v - m_prevVelocity).length2() < accel * accel &&
-                          (w - m_prevOmega).length2() < accel * accel;
+                          (w - m_prevOmega).length2() < accel * accel &&
+                          (at - m_prevPosition).length2() < drift * drift;
         const int state = m_rigid.getActivationState();
         if (calm) {
             if (state == ACTIVE_TAG) m_rigid.setActivationState(WANTS_DEACTIVATION);
@@ -301,6 +306,7 @@ void NBody::endSubStep(btScalar dt) {
     }
     m_prevVelocity = v;
     m_prevOmega = w;
+    m_prevPosition = at;
 }
 
 }  // namespace newton

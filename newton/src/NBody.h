@@ -99,6 +99,7 @@ private:
     btVector3 m_angularDamping{kDefaultDamping, kDefaultDamping, kDefaultDamping};
     btVector3 m_prevVelocity{0, 0, 0};
     btVector3 m_prevOmega{0, 0, 0};
+    btVector3 m_prevPosition{0, 0, 0};  // centre of mass after the last sub-step
     unsigned m_createdGeneration;
     unsigned m_steppedGeneration;
     bool m_frozen = false;

@@ -227,13 +227,15 @@ void NWorld::afterSubStep(btScalar dt) {
 }
 
 void NWorld::invalidateCache() {
+    // Inside a step Bullet is walking these pairs: only the wake-up is safe then.
+    const bool flush = m_busy == 0;
     btOverlappingPairCache* pairs = m_broadphase->getOverlappingPairCache();
     for (NBody* b : m_bodies) {
         btBroadphaseProxy* proxy = b->rigid()->getBroadphaseHandle();
-        if (proxy) pairs->cleanProxyFromPairs(proxy, m_dispatcher);
-        if (!b->isStatic() && !b->frozen() && !b->outOfWorld()) b->rigid()->activate(true);
+        if (flush && proxy) pairs->cleanProxyFromPairs(proxy, m_dispatcher);
+        if (!b->isStatic() && !b->frozen() && !b->outOfWorld() && !b->destroyed()) b->rigid()->activate(true);
     }
-    m_solver->reset();
+    if (flush) m_solver->reset();
 }
 
 void NWorld::forEachBodyInBox(const btVector3& lo, const btVector3& hi, NewtonBodyIterator cb, void* userData) {
