@@ -26,8 +26,6 @@ std::string vformat(const char* format, va_list args)
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* format, ...)
 {
-    if (!H().recording)
-        return std::string();
     va_list args;
     va_start(args, format);
     std::string s = vformat(format, args);
@@ -37,8 +35,7 @@ std::string format(const char* format, ...)
 
 void record(std::string call)
 {
-    if (H().recording)
-        H().calls.push_back(std::move(call));
+    H().calls.push_back(std::move(call));
 }
 
 std::string text(const char* s)
@@ -437,7 +434,6 @@ void WdgHost::reset()
     keyNames.clear();
     bindings.clear();
     translate = true;
-    recording = true;
     strings.clear();
     FS_ClearMemoryFiles();
 }

@@ -49,7 +49,6 @@ public:
     std::map<int, std::string> keyNames;    // Key_GetKeyName; others are ""
     std::map<std::string, std::vector<int>> bindings;  // command -> keys, ascending
     bool translate = true;                  // false: Lang_Translate returns the text itself
-    bool recording = true;                  // false: calls are answered but not logged
 
     // The recorded calls whose names start with one of the prefixes.
     std::vector<std::string> callsOf(std::initializer_list<const char*> prefixes) const;

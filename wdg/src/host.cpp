@@ -28,10 +28,11 @@ using namespace wdg;
 extern "C" WDG_API bool wdg_startup(const wdg_host_t* host, const wdg_screen_t* screen)
 {
     destroyViewport();
-    if (host->size != WDG_HOST_SIZE)
+    // A missing record is refused like a wrong size; there is no host to tell yet.
+    if (!host || host->size != WDG_HOST_SIZE)
         return false;
     std::memcpy(&g_host, host, sizeof g_host);
-    if (screen->size != WDG_SCREEN_SIZE)
+    if (!screen || screen->size != WDG_SCREEN_SIZE)
         return false;
     g_viewport = new (std::nothrow) cViewport(screen);
     if (!g_viewport)

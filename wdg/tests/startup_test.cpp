@@ -53,6 +53,14 @@ TEST_F(Startup, SizeChecks)
     }
 }
 
+TEST_F(Startup, MissingRecordsAreRefused)
+{
+    wdg_screen_t screen = {WDG_SCREEN_SIZE, 800, 600};
+    EXPECT_FALSE(wdg_startup(nullptr, &screen));
+    EXPECT_FALSE(wdg_startup(&host.table, nullptr));
+    EXPECT_EQ(wdg_getViewport(), nullptr);
+}
+
 TEST_F(Startup, ViewportLifecycle)
 {
     EXPECT_EQ(wdg_getViewport(), nullptr);
