@@ -21,7 +21,7 @@ struct BoxCollector : btBroadphaseAabbCallback {
     LayerVector<NBody*>* out;
     bool process(const btBroadphaseProxy* proxy) override {
         const btCollisionObject* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        NBody* b = o ? NBody::from(o) : nullptr;
+        NBody* b = o && o->getInternalType() == btCollisionObject::CO_RIGID_BODY ? NBody::from(o) : nullptr;
         if (b && !b->destroyed()) out->push_back(b);
         return true;
     }
