@@ -277,4 +277,41 @@ TEST_F(BodyTest, SetCollisionSwapsTheShapeAndItsReference) {
     EXPECT_EQ(static_cast<newton::NBody*>(b)->materialGroup, 3);
 }
 
+TEST_F(BodyTest, NonFiniteInputLeavesTheBodyAsItWas) {
+    NewtonBody* b = dynamicBox(1, 1, 2, 3);
+    const Mat before = matrixOf(b);
+    Mat bad = translated(0, 0, 0);
+    bad[5] = NAN;
+    NewtonBodySetMatrix(b, bad.data());
+    const float nan3[3] = {NAN, 0, 0};
+    NewtonBodySetVelocity(b, nan3);
+    NewtonBodySetOmega(b, nan3);
+    NewtonBodySetCentreOfMass(b, nan3);
+    NewtonBodySetMassMatrix(b, NAN, 1, 1, 1);
+    NewtonBodyAddImpulse(b, nan3, nan3);
+    NewtonUpdate(world, 1.0f / 60);
+    expectMatrixNear(matrixOf(b), before, 0);
+    float v[3], w[3], m[4];
+    NewtonBodyGetVelocity(b, v);
+    NewtonBodyGetOmega(b, w);
+    NewtonBodyGetMassMatrix(b, &m[0], &m[1], &m[2], &m[3]);
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(w[0], 0);
+    EXPECT_EQ(m[0], 1);
+    EXPECT_EQ(NewtonCreateBody(world, nullptr, before.data()), nullptr);
+    NewtonCollision* box = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+    EXPECT_EQ(NewtonCreateBody(world, box, bad.data()), nullptr);
+    NewtonReleaseCollision(world, box);
+
+    // A skewed rotation is replaced by a rotation, so the body stays rigid.
+    Mat skewed = identity();
+    skewed[4] = 0.5f;  // y axis leans towards x
+    NewtonBodySetMatrix(b, skewed.data());
+    const Mat r = matrixOf(b);
+    for (int i = 0; i < 3; ++i) {
+        const float len = std::sqrt(r[4 * i] * r[4 * i] + r[4 * i + 1] * r[4 * i + 1] + r[4 * i + 2] * r[4 * i + 2]);
+        EXPECT_NEAR(len, 1, 1e-5f);
+    }
+}
+
 }  // namespace
