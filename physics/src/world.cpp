@@ -1,28 +1,135 @@
-// The game's physics world: init, shut-down, clear, stepping and the static world body.
+// The game's physics world: the library's memory, init, shut-down, clear, stepping and the
+// static world body.
 #include "world.h"
 
-#include "operations.h"
+#include <cmath>
 
+#include "convert.h"
+#include "materials.h"
+#include "module.h"
+#include "operations.h"
+#include "tree_registry.h"
+
+NewtonWorld* g_world = nullptr;
+NewtonBody* g_worldBody = nullptr;
+HostCvar* g_gravityCvar = nullptr;
+HostCvar* g_ragdollSelfCollideCvar = nullptr;
 int g_suppressRagdollMessages = 0;
 
-// The world and its materials are built over the physics library, which this build does not
-// link yet: until then no world exists, so init reports failure and the world operations do
-// what they do without a world, which is nothing.
-int Physics_Init()
+void* Physics_NewtonAlloc(int size)
 {
-    return 0;
+    return g_host.Mem_AllocTagged(size, PHYSICS_TAG_LIBRARY, "NewtonLibrary", 0);
 }
 
-void Physics_Shutdown() {}
+void Physics_NewtonFree(void* block, int size)
+{
+    (void)size;
+    g_host.Mem_FreeBlock(block);
+}
 
-void Physics_ClearWorld() {}
+int Physics_Init()
+{
+    NewtonSetMemorySystem(Physics_NewtonAlloc, Physics_NewtonFree);
+    // A second init keeps the world it made before: the host's entities may still hold its
+    // bodies, and a new world would leave the old one behind.
+    if (!g_world) {
+        g_world = NewtonCreate();
+        if (!g_world) {
+            g_host.Con_PrintMessage("Physics_Init: NewtonCreate failed\n");
+            return 0;
+        }
+        NewtonSetPlatformArchitecture(g_world, WORLD_PLATFORM_ARCHITECTURE);
+        NewtonSetSolverModel(g_world, WORLD_SOLVER_MODEL);
+        NewtonSetFrictionModel(g_world, WORLD_FRICTION_MODEL);
+        NewtonSetMinimumFrameRate(g_world, WORLD_MINIMUM_FRAME_RATE);
+    }
+    g_gravityCvar = g_host.Cvar_Lookup("sv_gravity");
+    g_ragdollSelfCollideCvar = g_host.Cvar_Lookup("phys_ragdollSelfCollide");
+    return 1;
+}
+
+void Physics_ClearWorld()
+{
+    if (!g_world)
+        return;
+    // Every body goes, the world body, ragdoll bones and their joints with it.
+    NewtonDestroyAllBodies(g_world);
+    g_worldBody = nullptr;
+    NewtonMaterialDestroyAllGroupID(g_world);
+    NewtonCollide_FreeTrees();
+    NewtonInvalidateCache(g_world);
+}
+
+void Physics_Shutdown()
+{
+    if (!g_world)
+        return;
+    Physics_ClearWorld();
+    NewtonDestroy(g_world);
+    g_world = nullptr;
+}
 
 void Physics_Simulate(float seconds)
 {
-    (void)seconds;
+    if (g_world && g_worldBody)
+        NewtonUpdate(g_world, seconds);
 }
 
-void Physics_CreateWorld() {}
+namespace {
+
+// World bounds that can be a world box: finite, and no minimum above its maximum.
+bool validBounds(const float mins[3], const float maxs[3])
+{
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(mins[i]) || !std::isfinite(maxs[i]) || mins[i] > maxs[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void Physics_CreateWorld()
+{
+    if (!g_world)
+        return;
+    Physics_SetupMaterials();
+
+    // A world built again replaces its static body rather than adding a second one.
+    if (g_worldBody) {
+        NewtonDestroyBody(g_world, g_worldBody);
+        g_worldBody = nullptr;
+    }
+
+    float mins[3], maxs[3];
+    NewtonCollision* shape = NewtonCollide_CreateForWorld(g_world, mins, maxs);
+    if (!shape) {
+        g_host.Con_PrintMessage("Physics_CreateWorld: NewtonCollide_CreateForWorld failed\n");
+        return;
+    }
+
+    float matrix[16];
+    Matrix_Identity(matrix);
+    g_worldBody = NewtonCreateBody(g_world, shape, matrix);
+    if (!g_worldBody) {
+        NewtonReleaseCollision(g_world, shape);
+        g_host.Con_PrintMessage("Physics_CreateWorld: NewtonCreateBody failed\n");
+        return;
+    }
+    // No mass and no force callback: the world body is static.
+    NewtonBodySetUserData(g_worldBody, nullptr);
+    NewtonReleaseCollision(g_world, shape);
+
+    if (validBounds(mins, maxs)) {
+        for (int i = 0; i < 3; ++i) {
+            mins[i] = mins[i] - WORLD_SIZE_MARGIN;
+            maxs[i] = maxs[i] + WORLD_SIZE_MARGIN;
+        }
+        NewtonSetWorldSize(g_world, mins, maxs);
+    } else {
+        g_host.Con_PrintMessage("Physics_CreateWorld: bad world bounds, world size unchanged\n");
+    }
+    NewtonInvalidateCache(g_world);
+}
 
 void Physics_SuppressRagdollMessages(int suppress)
 {
