@@ -1,14 +1,240 @@
-#include "Newton.h"
+#include "NMaterialTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "NBody.h"
+#include "NContactJoint.h"
+#include "NWorld.h"
+
+namespace newton {
+namespace {
+
+btScalar clamp(btScalar v, btScalar lo, btScalar hi) { return std::min(hi, std::max(lo, v)); }
+
+// Takes every contact point out of the pair's manifolds, so nothing stale pushes the bodies apart.
+void clearPairContacts(btBroadphasePair& pair) {
+    if (!pair.m_algorithm) return;
+    btManifoldArray manifolds;
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+}
+
+// Gives every point of the pair the pair's elasticity and, by how fast it slides, its static or kinetic
+// friction.
+void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material) {
+    if (!pair.m_algorithm) return;
+    btManifoldArray manifolds;
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i) {
+        btPersistentManifold* m = manifolds[i];
+        const btRigidBody* a = btRigidBody::upcast(m->getBody0());
+        const btRigidBody* b = btRigidBody::upcast(m->getBody1());
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            btManifoldPoint& p = m->getContactPoint(j);
+            p.m_combinedRestitution = material.elasticity;
+            btScalar friction = material.staticFriction;
+            if (a && b && material.staticFriction > 0) {
+                const btVector3 va = a->getVelocityInLocalPoint(p.getPositionWorldOnA() - a->getCenterOfMassPosition());
+                const btVector3 vb = b->getVelocityInLocalPoint(p.getPositionWorldOnB() - b->getCenterOfMassPosition());
+                btVector3 rel = va - vb;
+                rel -= p.m_normalWorldOnB * rel.dot(p.m_normalWorldOnB);
+                if (rel.length2() > kSlidingSpeed * kSlidingSpeed) friction = material.kineticFriction;
+            }
+            p.m_combinedFriction = friction;
+        }
+    }
+}
+
+}  // namespace
+
+NMaterialTable::~NMaterialTable() {
+    for (NMaterialPair* p : m_pairs) delete p;
+}
+
+unsigned NMaterialTable::key(int id0, int id1) {
+    const unsigned a = static_cast<unsigned>(std::min(id0, id1));
+    const unsigned b = static_cast<unsigned>(std::max(id0, id1));
+    return (a << 16) | b;
+}
+
+size_t NMaterialTable::lowerBound(unsigned k) const {
+    size_t lo = 0, hi = m_pairs.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (key(m_pairs[mid]->id0, m_pairs[mid]->id1) < k) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+int NMaterialTable::createGroup() {
+    if (m_groups >= kMaxGroups) return 0;
+    return m_groups++;
+}
+
+void NMaterialTable::reset() {
+    for (NMaterialPair* p : m_pairs) delete p;
+    m_pairs.clear();
+    m_groups = 1;
+}
+
+const NMaterialPair& NMaterialTable::pair(int id0, int id1) const {
+    if (m_pairs.empty() || id0 < 0 || id1 < 0 || id0 >= m_groups || id1 >= m_groups) return m_default;
+    const unsigned k = key(id0, id1);
+    const size_t i = lowerBound(k);
+    if (i < m_pairs.size() && key(m_pairs[i]->id0, m_pairs[i]->id1) == k) return *m_pairs[i];
+    return m_default;
+}
+
+NMaterialPair* NMaterialTable::edit(int id0, int id1) {
+    if (id0 < 0 || id1 < 0 || id0 >= m_groups || id1 >= m_groups) return nullptr;
+    const unsigned k = key(id0, id1);
+    const size_t i = lowerBound(k);
+    if (i < m_pairs.size() && key(m_pairs[i]->id0, m_pairs[i]->id1) == k) return m_pairs[i];
+    m_pairs.reserve(m_pairs.size() + 1);
+    NMaterialPair* p = new NMaterialPair();
+    p->id0 = std::min(id0, id1);
+    p->id1 = std::max(id0, id1);
+    m_pairs.insert(m_pairs.begin() + static_cast<std::ptrdiff_t>(i), p);
+    return p;
+}
+
+void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                  const btDispatcherInfo& info) {
+    const btCollisionObject* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const btCollisionObject* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!dispatcher.needsCollision(o0, o1)) return;
+    NBody* b0 = NBody::from(o0);
+    NBody* b1 = NBody::from(o1);
+    if (!b0 || !b1) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    if (b0->destroyed() || b1->destroyed()) {
+        clearPairContacts(pair);
+        return;
+    }
+    const NMaterialPair& material = b0->world()->materials().pair(b0->materialGroup, b1->materialGroup);
+    if (!material.collidable) {
+        clearPairContacts(pair);
+        return;
+    }
+    if (material.overlap) {
+        // The filter may destroy bodies (they wait for the end of the sub-step) or create them (the broadphase
+        // finds their pairs at its next pass).
+        const int keep = material.overlap(&material, b0, b1, 0);
+        if (!keep || b0->destroyed() || b1->destroyed()) {
+            clearPairContacts(pair);
+            return;
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    applyPairMaterial(pair, material);
+}
+
+void NMaterialTable::processContacts(btCollisionDispatcher& dispatcher, btScalar dt) {
+    m_touches.clear();
+    const int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() <= 0) continue;
+        NBody* b0 = NBody::from(m->getBody0());
+        NBody* b1 = NBody::from(m->getBody1());
+        if (!b0 || !b1 || b0->destroyed() || b1->destroyed()) continue;
+        const NMaterialPair& material = pair(b0->materialGroup, b1->materialGroup);
+        if (!material.process || !material.collidable) continue;
+        m_touches.push_back(Touch{b0, b1, material.process, m_touches.size()});
+    }
+    // A pair of bodies can hold several manifolds (one per child shape): one call per pair, in the order the
+    // pairs first appear.
+    std::sort(m_touches.begin(), m_touches.end(), [](const Touch& x, const Touch& y) {
+        if (x.body0 != y.body0) return std::less<NBody*>()(x.body0, y.body0);
+        if (x.body1 != y.body1) return std::less<NBody*>()(x.body1, y.body1);
+        return x.order < y.order;
+    });
+    m_touches.erase(std::unique(m_touches.begin(), m_touches.end(),
+                                [](const Touch& x, const Touch& y) { return x.body0 == y.body0 && x.body1 == y.body1; }),
+                    m_touches.end());
+    std::sort(m_touches.begin(), m_touches.end(), [](const Touch& x, const Touch& y) { return x.order < y.order; });
+    for (const Touch& t : m_touches) {
+        // A body destroyed by an earlier callback of this pass gets no further calls.
+        if (t.body0->destroyed() || t.body1->destroyed()) continue;
+        NContactJoint joint(t.body0, t.body1);
+        t.process(&joint, dt, 0);
+    }
+}
+
+}  // namespace newton
+
+using newton::NMaterialPair;
+using newton::NWorld;
+
+namespace {
+
+// Runs a setter on the pair's record; unknown group ids are ignored.
+template <class Set>
+void editPair(const NewtonWorld* world, int id0, int id1, Set set) {
+    if (!world) return;
+    try {
+        if (NMaterialPair* p = NWorld::from(world)->materials().edit(id0, id1)) set(*p);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
 int NewtonMaterialGetDefaultGroupID(const NewtonWorld*) { return 0; }
-int NewtonMaterialCreateGroupID(const NewtonWorld*) { return 1; }
-void NewtonMaterialDestroyAllGroupID(const NewtonWorld*) {}
-void NewtonMaterialSetDefaultCollidable(const NewtonWorld*, int, int, int) {}
-void NewtonMaterialSetDefaultElasticity(const NewtonWorld*, int, int, dFloat) {}
-void NewtonMaterialSetDefaultSoftness(const NewtonWorld*, int, int, dFloat) {}
-void NewtonMaterialSetDefaultFriction(const NewtonWorld*, int, int, dFloat, dFloat) {}
-void NewtonMaterialSetCollisionCallback(const NewtonWorld*, int, int, void*, NewtonOnAABBOverlap, NewtonContactsProcess) {}
+
+int NewtonMaterialCreateGroupID(const NewtonWorld* world) {
+    return world ? NWorld::from(world)->materials().createGroup() : 0;
+}
+
+void NewtonMaterialDestroyAllGroupID(const NewtonWorld* world) {
+    if (world) NWorld::from(world)->materials().reset();
+}
+
+void NewtonMaterialSetDefaultCollidable(const NewtonWorld* world, int id0, int id1, int state) {
+    editPair(world, id0, id1, [&](NMaterialPair& p) { p.collidable = state != 0; });
+}
+
+void NewtonMaterialSetDefaultElasticity(const NewtonWorld* world, int id0, int id1, dFloat elasticCoef) {
+    if (!std::isfinite(elasticCoef)) return;
+    editPair(world, id0, id1, [&](NMaterialPair& p) {
+        p.elasticity = newton::clamp(elasticCoef, newton::kMinElasticity, newton::kMaxElasticity);
+    });
+}
+
+void NewtonMaterialSetDefaultSoftness(const NewtonWorld* world, int id0, int id1, dFloat value) {
+    if (!std::isfinite(value)) return;
+    editPair(world, id0, id1, [&](NMaterialPair& p) {
+        p.softness = newton::clamp(value, newton::kMinSoftness, newton::kMaxSoftness);
+    });
+}
+
+void NewtonMaterialSetDefaultFriction(const NewtonWorld* world, int id0, int id1, dFloat staticFriction,
+                                      dFloat kineticFriction) {
+    if (!std::isfinite(staticFriction) || !std::isfinite(kineticFriction)) return;
+    editPair(world, id0, id1, [&](NMaterialPair& p) {
+        const btScalar s = std::fabs(staticFriction), k = std::fabs(kineticFriction);
+        if (s < newton::kMinFriction) {
+            p.staticFriction = p.kineticFriction = 0;
+            return;
+        }
+        p.kineticFriction = newton::clamp(k, newton::kMinFriction, newton::kMaxFriction);
+        p.staticFriction = std::max(newton::clamp(s, newton::kMinFriction, newton::kMaxFriction), p.kineticFriction);
+    });
+}
+
+void NewtonMaterialSetCollisionCallback(const NewtonWorld* world, int id0, int id1, void* userData,
+                                        NewtonOnAABBOverlap aabbOverlap, NewtonContactsProcess process) {
+    editPair(world, id0, id1, [&](NMaterialPair& p) {
+        p.userData = userData;
+        p.overlap = aabbOverlap;
+        p.process = process;
+    });
+}
 
 }  // extern "C"

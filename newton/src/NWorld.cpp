@@ -52,6 +52,10 @@ NWorld::NWorld() {
     m_dynamics->setGravity(btVector3(0, 0, 0));
     // Sleeping and static bodies keep their boxes; the layer refreshes them whenever it moves one.
     m_dynamics->setForceUpdateAllAabbs(false);
+    // Material pairs and their filters decide in the near phase. A filter may create bodies while Bullet walks
+    // the pair list: the broadphase then finds their pairs at its next pass instead of at once.
+    m_dispatcher->setNearCallback(&NMaterialTable::nearCallback);
+    m_broadphase->m_deferedcollide = true;
     m_dynamics->setInternalTickCallback(&NWorld::preTick, this, true);
     m_dynamics->setInternalTickCallback(&NWorld::postTick, this, false);
     setSolverModel(0);
@@ -224,6 +228,8 @@ void NWorld::afterSubStep(btScalar dt) {
         }
         b->endSubStep(dt);
     }
+    // Contact callbacks last: they may create and destroy bodies.
+    m_materials.processContacts(*m_dispatcher, dt);
 }
 
 void NWorld::invalidateCache() {

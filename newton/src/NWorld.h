@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Memory.h"
+#include "NMaterialTable.h"
 #include "Newton.h"
 
 struct NewtonWorld {};
@@ -38,6 +39,8 @@ public:
     btDiscreteDynamicsWorld* dynamics() const { return m_dynamics; }
     btCollisionDispatcher* dispatcher() const { return m_dispatcher; }
     btBroadphaseInterface* broadphase() const { return m_broadphase; }
+    // Material groups and pairs.
+    NMaterialTable& materials() { return m_materials; }
 
     // Advances by seconds in equal sub-steps (see NewtonUpdate).
     void update(btScalar seconds);
@@ -78,6 +81,7 @@ private:
     btSequentialImpulseConstraintSolver* m_solver = nullptr;
     btDiscreteDynamicsWorld* m_dynamics = nullptr;
 
+    NMaterialTable m_materials;
     LayerVector<NBody*> m_bodies;
     LayerVector<NBody*> m_deferred;
     NShape* m_shapes = nullptr;

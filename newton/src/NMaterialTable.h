@@ -1,0 +1,84 @@
+// The material groups of a world and the settings of their pairs, the pair filter that runs in Bullet's near
+// phase, and the contact callbacks that run after each sub-step.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Memory.h"
+#include "Newton.h"
+
+struct NewtonMaterial {};
+
+namespace newton {
+
+class NBody;
+class NWorld;
+
+// Clamps of the pair settings, and the defaults of a pair nobody configured.
+constexpr btScalar kMinElasticity = btScalar(0.01);
+constexpr btScalar kMaxElasticity = 2;
+constexpr btScalar kMinSoftness = btScalar(0.01);
+constexpr btScalar kMaxSoftness = 1;
+constexpr btScalar kMinFriction = btScalar(0.01);
+constexpr btScalar kMaxFriction = 2;
+constexpr btScalar kDefaultElasticity = btScalar(0.4);
+constexpr btScalar kDefaultSoftness = btScalar(0.1);
+constexpr btScalar kDefaultStaticFriction = btScalar(0.9);
+constexpr btScalar kDefaultKineticFriction = btScalar(0.5);
+// A contact point sliding faster than this uses the kinetic friction, a slower one the static friction.
+constexpr btScalar kSlidingSpeed = btScalar(0.1);
+// Group ids handed out by one world (the default group included) before NewtonMaterialCreateGroupID answers
+// with the default group.
+constexpr int kMaxGroups = 4096;
+
+// The settings of one pair of groups; the handle the overlap filter receives.
+struct NMaterialPair : NewtonMaterial, LayerObject {
+    int id0 = 0, id1 = 0;
+    bool collidable = true;
+    btScalar elasticity = kDefaultElasticity;
+    btScalar softness = kDefaultSoftness;
+    btScalar staticFriction = kDefaultStaticFriction;
+    btScalar kineticFriction = kDefaultKineticFriction;
+    void* userData = nullptr;
+    NewtonOnAABBOverlap overlap = nullptr;
+    NewtonContactsProcess process = nullptr;
+};
+
+class NMaterialTable {
+public:
+    NMaterialTable() = default;
+    ~NMaterialTable();
+    NMaterialTable(const NMaterialTable&) = delete;
+    NMaterialTable& operator=(const NMaterialTable&) = delete;
+
+    int createGroup();
+    // Forgets every group and pair but the default group.
+    void reset();
+    // The pair of two groups (either order); the defaults when it was never set.
+    const NMaterialPair& pair(int id0, int id1) const;
+    // The pair's record for a setter, made on first use; NULL for an unknown group id.
+    NMaterialPair* edit(int id0, int id1);
+
+    // Bullet's near callback: the pair's collidable flag and overlap filter, then Bullet's own contacts with
+    // the pair's friction and elasticity.
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+    // After a sub-step: the contact callback of every pair of bodies that has contacts, once per pair.
+    void processContacts(btCollisionDispatcher& dispatcher, btScalar dt);
+
+private:
+    static unsigned key(int id0, int id1);
+    size_t lowerBound(unsigned k) const;
+
+    LayerVector<NMaterialPair*> m_pairs;  // sorted by key
+    NMaterialPair m_default;
+    int m_groups = 1;
+    struct Touch {
+        NBody* body0;
+        NBody* body1;
+        NewtonContactsProcess process;
+        size_t order;
+    };
+    LayerVector<Touch> m_touches;  // reused from sub-step to sub-step
+};
+
+}  // namespace newton
