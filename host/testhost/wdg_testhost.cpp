@@ -1,4 +1,5 @@
 #include "wdg_testhost.h"
+#include "call_text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,31 +17,9 @@ WdgHost& H()
     return WdgHost::get();
 }
 
-std::string vformat(const char* format, va_list args)
-{
-    char buffer[4096];
-    vsnprintf(buffer, sizeof buffer, format, args);
-    return buffer;
-}
-
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::string s = vformat(format, args);
-    va_end(args);
-    return s;
-}
-
 void record(std::string call)
 {
     H().calls.push_back(std::move(call));
-}
-
-std::string text(const char* s)
-{
-    return s ? std::string("\"") + s + "\"" : std::string("null");
 }
 
 float charWidth(float size, bool sized)

@@ -25,7 +25,7 @@ static const int keyCodes[TONE_KEYS][2] = {
 
 cButton::cButton(int x, int y, int w, int h) : cLabel(x, y, w, h)
 {
-    tabIndex_ = g_viewport->takeTabIndex();
+    tabIndex_ = viewport_->takeTabIndex();
     tabStop_ = true;
     horizontalAlignment_ = ALIGN_CENTER;
     foreground_ = Color(255, 255, 255, 255);
@@ -221,7 +221,7 @@ void cButton::paintForeground()
         setDrawColor(Color(0, 0, 0, 255), alpha);
         drawTexturedRectInternal(PIC_GLYPH, x0, y0, x0 + s, y0 + s);
     }
-    if (acceptsInput() && isTabHighlighted() && g_viewport->getTabCursor() == tabIndex_) {
+    if (acceptsInput() && isTabHighlighted() && viewport_->getTabCursor() == tabIndex_) {
         setPairColor(tabModeColor_, tabModeScheme_, alpha);
         drawOutline(absX, absY, absX + width_, absY + height_);
     }

@@ -29,10 +29,10 @@ void cPanel::setPairColor(Color fallback, int scheme, float alpha)
 }
 
 cPanel::cPanel(int flags, int x, int y, int w, int h)
-    : width_(w), height_(h), x_(x), y_(y), captionHeight_(static_cast<int>(sy(20)))
+    : width_(w), height_(h), x_(x), y_(y), captionHeight_(static_cast<int>(sy(20))), viewport_(g_viewport)
 {
     // Registered before the flags make a close button, so owners come before what they own.
-    g_viewport->registerPanel(this);
+    viewport_->registerPanel(this);
     setFlags(flags);
 }
 
@@ -43,10 +43,18 @@ cPanel::~cPanel()
     for (int i = 0; i < signals_.count(); ++i)
         delete dynamic_cast<cActionSignal*>(static_cast<IActionSignal*>(signals_.get(i)));
     signals_.clear();
-    if (g_viewport)
-        g_viewport->unregisterPanel(this);
-    if (cPanel* owner = parentPanel())
-        owner->onChildDestroyed(this);
+    viewport_->unregisterPanel(this);
+    leaveOwner();
+    // A close button the host has moved elsewhere may outlive this panel.
+    if (closePanel_)
+        closePanel_->owner_ = nullptr;
+}
+
+void cPanel::leaveOwner()
+{
+    if (owner_)
+        owner_->onChildDestroyed(this);
+    owner_ = nullptr;
 }
 
 bool cPanel::isDestroyPendingInTree()
@@ -116,16 +124,17 @@ void cPanel::setFlags(int flags)
             return;
         int ch = captionHeight_;
         int size = ch - static_cast<int>(sy(6));
-        closeButton_ = g_viewport->createButton(width_ - ch + static_cast<int>(sy(4)),
-                                                static_cast<int>(sy(3)) - ch, size, size);
+        closeButton_ = viewport_->createButton(width_ - ch + static_cast<int>(sy(4)),
+                                               static_cast<int>(sy(3)) - ch, size, size);
         if (closeButton_) {
+            closePanel_ = static_cast<cPanel*>(closeButton_->getPanel());
+            adopt(closePanel_);
             closeButton_->getWidget()->setParent(getWidget());
             closeButton_->setSkinned(true);
         }
     } else if (closeButton_) {
-        IButton* button = closeButton_;
-        closeButton_ = nullptr;
-        g_viewport->destroyPanel(button->getPanel());
+        cPanel* button = closePanel_;
+        viewport_->destroyPanel(button);  // forgets it through onChildDestroyed
     }
 }
 
@@ -215,7 +224,7 @@ bool cPanel::isMouse2Held() { return mouse2Held_; }
 
 bool cPanel::fireActionSignals(int event)
 {
-    for (int i = 0; i < signals_.count() && !isDestroyPendingInTree(); ++i) {
+    for (int i = 0; i < signals_.count() && !isDestroyPendingInTree() && !viewport_->isClosing(); ++i) {
         IActionSignal* signal = static_cast<IActionSignal*>(signals_.get(i));
         if (signal && fireActionSignal(signal, event))
             return true;
@@ -258,8 +267,10 @@ void cPanel::onFocusLost() {}
 
 void cPanel::onChildDestroyed(cPanel* child)
 {
-    if (closeButton_ && closeButton_->getPanel() == static_cast<IPanel*>(child))
+    if (child == closePanel_) {
         closeButton_ = nullptr;
+        closePanel_ = nullptr;
+    }
 }
 
 void cPanel::setVisible(bool visible)

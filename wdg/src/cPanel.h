@@ -9,6 +9,8 @@
 
 namespace wdg {
 
+class cViewport;
+
 class cPanel : public IPanel, public cWidget {
 public:
     // Show states.
@@ -109,8 +111,10 @@ public:
     virtual void onFocusGained();
     virtual void onFocusLost();
     // A widget this panel made for itself (its close button, a scroll bar) is being destroyed:
-    // forget it.
+    // forget it. Called once, wherever the host has moved that widget since.
     virtual void onChildDestroyed(cPanel* child);
+    // Tells the panel that made this widget for itself that it is going; no further calls.
+    void leaveOwner();
 
     // cWidget overrides.
     void setVisible(bool visible) override;
@@ -178,8 +182,16 @@ protected:
     IButton* closeButton_ = nullptr;
     int32_t userValue_ = 0;
 
+    // The viewport this panel is registered with, and the panel that made it for itself (null
+    // for widgets the host made).
+    cViewport* viewport_;
+    cPanel* owner_ = nullptr;
+    // Makes a widget this panel owns (its close button, scroll bars) report to it when destroyed.
+    void adopt(cPanel* made) { made->owner_ = this; }
+
 private:
     void updateTextureTransformed();
+    cPanel* closePanel_ = nullptr;  // closeButton_ as a panel, compared by address only
 
     bool destroyPending_ = false;
 };

@@ -205,6 +205,8 @@ void cViewport::destroyPanel(IPanel* panel)
     // The focus goes without a focus-lost call when it rests on the panel or inside it.
     if (focused_ && target->isAncestorOrSelf(focused_))
         focused_ = nullptr;
+    // The panel that made it forgets it now, even when the deletion waits for the event.
+    target->leaveOwner();
     if (dispatchDepth_ > 0) {
         target->markDestroyPending();
         pendingDestroy_.addUnique(target);

@@ -59,6 +59,12 @@ public:
     void forgetFocus(cPanel* panel);
     cColorSchemeManager* schemes() const { return schemes_; }
 
+    // Whether an event is being dispatched; the viewport then waits for it to end before it
+    // is deleted (closeWhenIdle), and stops walking once it is closing.
+    bool isDispatching() const { return dispatchDepth_ > 0; }
+    void closeWhenIdle() { closing_ = true; }
+    bool isClosing() const { return closing_; }
+
     // Keyboard navigation between tab stops.
     bool selectTabIndex(int index, int previous);
     bool stepTabIndex(bool forward);
@@ -108,6 +114,7 @@ private:
     bool key136Down_ = false;
     cPanel* focused_ = nullptr;
     int dispatchDepth_ = 0;
+    bool closing_ = false;  // shut down by a callback during dispatch
     cPtrList pendingDestroy_;  // panels destroyed while an event was dispatched
 };
 

@@ -14,8 +14,11 @@ cViewport::DispatchScope::DispatchScope(cViewport& viewport) : viewport_(viewpor
 
 cViewport::DispatchScope::~DispatchScope()
 {
-    if (--viewport_.dispatchDepth_ == 0)
-        viewport_.deletePendingPanels();
+    if (--viewport_.dispatchDepth_ != 0)
+        return;
+    viewport_.deletePendingPanels();
+    if (viewport_.closing_)
+        delete static_cast<cWidget*>(&viewport_);
 }
 
 void cViewport::deletePendingPanels()
@@ -219,8 +222,8 @@ bool cViewport::processKey(int x, int y, bool down, int key)
             handled = dispatchKey(panel, down, key);
             break;
         }
-        if (handled)
-            return true;
+        if (handled || closing_)
+            return handled;
     }
     if (!visited)
         return false;
@@ -249,7 +252,7 @@ bool cViewport::navigate(bool down, int key, bool ownTab)
 bool cViewport::selectTabIndex(int index, int previous)
 {
     bool matched = false;
-    for (int i = 0; i < registry_.count(); ++i) {
+    for (int i = 0; i < registry_.count() && !closing_; ++i) {
         cPanel* panel = visitedAt(i);
         if (!panel || !panel->acceptsInput() || !panel->isTabStop())
             continue;
@@ -347,6 +350,8 @@ bool cViewport::processChar(int character)
         cPanel* panel = visitedAt(i);
         if (panel && panel->acceptsInput() && panel->hasFocus() && panel->onChar(character))
             return true;
+        if (closing_)
+            return false;
     }
     return false;
 }
@@ -355,7 +360,7 @@ void cViewport::setFocusedPanel(IPanel* panel)
 {
     DispatchScope scope(*this);
     cPanel* target = dynamic_cast<cPanel*>(panel);
-    for (int i = 0; i < registry_.count(); ++i) {
+    for (int i = 0; i < registry_.count() && !closing_; ++i) {
         cPanel* p = visitedAt(i);
         if (!p)
             continue;

@@ -11,13 +11,20 @@ wdg_host_t g_host;
 cViewport* g_viewport;
 uint16_t g_atlas = Texture::NONE;
 
-// Destroys the running viewport, and with it the whole widget tree.
+// Destroys the running viewport, and with it the whole widget tree. Called from a callback
+// while the viewport dispatches an event, it only ends the viewport's part in the toolkit; the
+// viewport deletes itself once the event is done.
 static void destroyViewport()
 {
-    if (!g_viewport)
+    cViewport* viewport = g_viewport;
+    if (!viewport)
         return;
-    // The viewport stays reachable while its widgets are destroyed.
-    delete static_cast<cWidget*>(g_viewport);
+    if (viewport->isDispatching()) {
+        g_viewport = nullptr;
+        viewport->closeWhenIdle();
+        return;
+    }
+    delete static_cast<cWidget*>(viewport);
     g_viewport = nullptr;
 }
 

@@ -318,3 +318,87 @@ TEST_F(CloseButton, ClickingItCanDestroyTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CloseButton, MovedElsewhereAndDestroyedThereIsForgotten)
+{
+    cPanel* owner = window(WDG_PANEL_CAPTION | WDG_PANEL_CLOSE_BUTTON);
+    IPanel* other = g_viewport->createPanel(0, 0, 0, 50, 50);
+    other->getWidget()->setParent(g_viewport->getWidget());
+    owner->getCloseButton()->getWidget()->setParent(other->getWidget());
+    g_viewport->destroyPanel(other);
+    EXPECT_EQ(owner->getCloseButton(), nullptr);
+    owner->setFlags(0);
+
+    // The other way round: the owner goes first, the moved button stays.
+    cPanel* second = window(WDG_PANEL_CAPTION | WDG_PANEL_CLOSE_BUTTON);
+    IButton* moved = second->getCloseButton();
+    moved->getWidget()->setParent(g_viewport->getWidget());
+    g_viewport->destroyPanel(second);
+    g_viewport->destroyPanel(moved->getPanel());
+}
+
+cPanel* reopened;
+int replaceCloseButton(int, int)
+{
+    g_viewport->destroyPanel(reopened->getCloseButton()->getPanel());
+    reopened->setFlags(WDG_PANEL_CAPTION | WDG_PANEL_CLOSE_BUTTON);
+    return 1;
+}
+
+TEST_F(CloseButton, DestroyedAndRemadeInsideACallback)
+{
+    reopened = window(WDG_PANEL_CAPTION | WDG_PANEL_CLOSE_BUTTON);
+    IButton* first = reopened->getCloseButton();
+    IPanel* trigger = g_viewport->createPanel(0, 0, 0, 10, 10);
+    trigger->getWidget()->setParent(g_viewport->getWidget());
+    trigger->addActionSignal(g_viewport->createActionSignal(replaceCloseButton));
+    g_viewport->processKey(5, 5, true, KEY_MOUSE1);
+    g_viewport->processKey(5, 5, false, KEY_MOUSE1);
+    ASSERT_NE(reopened->getCloseButton(), nullptr);
+    EXPECT_NE(reopened->getCloseButton(), first);
+    EXPECT_EQ(reopened->children().count(), 1);
+}
+
+int quit(int, int)
+{
+    wdg_shutdown();
+    return 1;
+}
+
+int restart(int, int)
+{
+    wdg_screen_t screen = {WDG_SCREEN_SIZE, 640, 480};
+    EXPECT_TRUE(wdg_startup(&testhost::WdgHost::get().table, &screen));
+    return 0;
+}
+
+TEST_F(Button, CallbackShuttingTheToolkitDown)
+{
+    IPanel* dialog = g_viewport->createPanel(WDG_PANEL_CAPTION, 0, 0, 200, 200);
+    dialog->getWidget()->setParent(g_viewport->getWidget());
+    IButton* button = g_viewport->createButton(10, 10, 50, 20);
+    button->getWidget()->setParent(dialog->getWidget());
+    button->getPanel()->addActionSignal(g_viewport->createActionSignal(quit));
+    button->getPanel()->addActionSignal(g_viewport->createActionSignal(record));  // never fired
+    make(0, 0, 200, 200);  // later in the registry: never reached
+    g_viewport->processKey(20, 40, true, KEY_MOUSE1);
+    EXPECT_TRUE(g_viewport->processKey(20, 40, false, KEY_MOUSE1));
+    EXPECT_EQ(wdg_getViewport(), nullptr);
+    EXPECT_THAT(signals, IsEmpty());
+}
+
+TEST_F(Button, CallbackRestartingTheToolkit)
+{
+    IButton* button = g_viewport->createButton(10, 10, 50, 20);
+    button->getWidget()->setParent(g_viewport->getWidget());
+    button->getPanel()->addActionSignal(g_viewport->createActionSignal(restart));
+    g_viewport->processKey(20, 20, true, KEY_MOUSE1);
+    g_viewport->processKey(20, 20, false, KEY_MOUSE1);
+    ASSERT_NE(wdg_getViewport(), nullptr);
+    EXPECT_EQ(wdg_getViewport()->getWidth(), 640);
+    EXPECT_EQ(g_viewport->registry().count(), 0);
+}
+
+}  // namespace

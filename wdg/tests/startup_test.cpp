@@ -34,11 +34,9 @@ TEST_F(Startup, SizeChecks)
     struct Case {
         int hostSize, screenSize;
         bool started;
-        bool copiesTable;
     };
     const Case cases[] = {
-        {392, 12, true, true},  {388, 12, false, false}, {396, 12, false, false},
-        {392, 8, false, true},  {392, 16, false, true},  {392, 12, true, true},
+        {392, 12, true}, {388, 12, false}, {396, 12, false}, {392, 8, false}, {392, 16, false}, {392, 12, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hostSize << "/" << c.screenSize);
@@ -51,6 +49,33 @@ TEST_F(Startup, SizeChecks)
         else
             EXPECT_TRUE(host.callsOf({"R_LoadImage"}).empty());
     }
+}
+
+int loadsThroughTableB;
+uint16_t loadImageB(const char*, int)
+{
+    ++loadsThroughTableB;
+    return 77;
+}
+
+TEST_F(Startup, WhichTableIsKeptAfterARefusal)
+{
+    // A refused host size copies nothing; a refused screen size keeps the new table.
+    ASSERT_TRUE(start(WDG_HOST_SIZE, WDG_SCREEN_SIZE));
+    wdg_host_t tableB = host.table;
+    tableB.R_LoadImage = loadImageB;
+    wdg_screen_t badScreen = {8, 800, 600};
+    loadsThroughTableB = 0;
+
+    tableB.size = 396;
+    EXPECT_FALSE(wdg_startup(&tableB, &badScreen));
+    EXPECT_NE(wdg::Texture("probe", 0).handle, 77) << "the first table still answers";
+    EXPECT_EQ(loadsThroughTableB, 0);
+
+    tableB.size = WDG_HOST_SIZE;
+    EXPECT_FALSE(wdg_startup(&tableB, &badScreen));
+    EXPECT_EQ(wdg::Texture("probe", 0).handle, 77);
+    EXPECT_EQ(loadsThroughTableB, 1);
 }
 
 TEST_F(Startup, MissingRecordsAreRefused)
