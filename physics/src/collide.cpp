@@ -29,7 +29,9 @@ NewtonCollision* createUpright(const NewtonWorld* world, const PhysicsActor* ent
     for (int i = 0; i < 3; ++i)
         s[i] = entity->size[i] * PHYSICS_INCHES_TO_METRES;  // host order
 
-    const float radius = validSize((s[0] > s[1] ? s[0] : s[1]) / 2.0f);
+    // A size that comes out negative (inverted bounds) counts by its magnitude.
+    const float sx = std::fabs(s[0]), sy = std::fabs(s[1]);
+    const float radius = validSize((sx > sy ? sx : sy) / 2.0f);
     const float height = validSize(s[2]);
 
     float centre[3];

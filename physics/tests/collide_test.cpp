@@ -1,0 +1,294 @@
+// Shapes of entities by collision type: the library call each type makes, with its sizes and
+// offset matrix, and the lines and results of the failures.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "collide.h"
+#include "world_fixture.h"
+
+namespace {
+
+using Vec3 = std::array<float, 3>;
+
+struct ShapeCase {
+    const char* name;
+    int type;
+    const char* call;             // the library creator
+    std::vector<float> sizes;     // its size arguments (edges, or radius and height)
+    Vec3 centre;                  // translation of the offset matrix
+    bool upright;                 // rotated so the shape's own x axis is the world's +y
+    Vec3 size{32, 20, 72};        // PhysicsActor::size, inches
+};
+
+class ShapeTable : public WorldFixture, public ::testing::WithParamInterface<ShapeCase> {};
+
+// Bounds mins (-16, -16, 0) and maxs (16, 16, 72) inches for every row.
+TEST_P(ShapeTable, MakesTheShapeOfTheType)
+{
+    const ShapeCase& c = GetParam();
+    testhost::ActorRecord& e = host.addEntity(1);
+    e.setVec3(ACTOR_MINS, -16, -16, 0);
+    e.setVec3(ACTOR_MAXS, 16, 16, 72);
+    e.setVec3(ACTOR_SIZE, c.size[0], c.size[1], c.size[2]);
+    e.set<int32_t>(ACTOR_COLLISION_TYPE, c.type);
+
+    NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());
+    ASSERT_NE(shape, nullptr);
+    NewtonReleaseCollision(g_world, shape);
+
+    ASSERT_EQ(newton.names({"NewtonCreate"}), std::vector<std::string>{c.call});
+    const newtonrec::Call call = newton.of(c.call)[0];
+    ASSERT_EQ(call.floats.size(), c.sizes.size());
+    for (size_t i = 0; i < c.sizes.size(); ++i)
+        EXPECT_FLOAT_EQ(call.floats[i], c.sizes[i]) << "size argument " << i;
+    EXPECT_EQ(call.ints, std::vector<int>{COLLISION_SHAPE_ID});
+
+    ASSERT_TRUE(call.hasMatrix);
+    const auto& m = call.matrix;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(m[12 + i], c.centre[i], 1e-6f) << "centre " << i;
+    const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    // Upright: local x along +y, local y along -x, local z along +z.
+    const std::array<float, 16> upright{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+    const auto& rotation = c.upright ? upright : identity;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NEAR(m[i], rotation[i], 1e-6f) << "rotation element " << i;
+    EXPECT_EQ(m[15], 1.0f);
+    EXPECT_TRUE(host.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"Box", 0, "NewtonCreateBox", {0.8128f, 1.8288f, 0.8128f}, {0, 0.9144f, 0}, false},
+        ShapeCase{"BoxAlt", 1, "NewtonCreateBox", {0.8128f, 1.8288f, 0.8128f}, {0, 0.9144f, 0}, false},
+        ShapeCase{"Cylinder", 2, "NewtonCreateCylinder", {0.4064f, 1.8288f}, {0, 0.9144f, 0}, true},
+        ShapeCase{"Cone", 3, "NewtonCreateCone", {0.4064f, 1.8288f}, {0, 0.9144f, 0}, true},
+        ShapeCase{"Capsule", 5, "NewtonCreateCapsule", {0.4064f, 1.8288f}, {0, 0.9144f, 0}, true},
+        ShapeCase{"ChamferCylinder", 6, "NewtonCreateChamferCylinder", {0.4064f, 1.8288f}, {0, 0.9144f, 0},
+                  true},
+        ShapeCase{"InsetBox", 7, "NewtonCreateBox", {0.7112f, 1.7272f, 0.7112f}, {0, 0.9144f, 0}, false},
+        ShapeCase{"HalfBox", 8, "NewtonCreateBox", {0.7112f, 0.8636f, 0.7112f}, {0, 0.4826f, 0}, false},
+        ShapeCase{"HullWithoutModel", 10, "NewtonCreateBox", {0.8128f, 1.8288f, 0.8128f}, {0, 0.9144f, 0},
+                  false},
+        // The radius is the larger of the first two sizes, the height the third, whatever the bounds;
+        // the capsule stands on the bounds' bottom, the others sit at the bounds' middle.
+        ShapeCase{"CylinderOfSize", 2, "NewtonCreateCylinder", {0.254f, 0.9144f}, {0, 0.9144f, 0}, true,
+                  {10, 20, 36}},
+        ShapeCase{"CapsuleOfSize", 5, "NewtonCreateCapsule", {0.254f, 0.9144f}, {0, 0.4572f, 0}, true,
+                  {10, 20, 36}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WorldFixture, BoxesKeepTheirBottomAndFollowTheBoundsCentre)
+{
+    // Off-centre bounds: the centre follows them, swizzled into physics axes.
+    testhost::ActorRecord& e = host.addEntity(1);
+    e.setVec3(ACTOR_MINS, 10, -30, -20);
+    e.setVec3(ACTOR_MAXS, 50, 10, 60);
+    for (int type : {0, 8}) {
+        e.set<int32_t>(ACTOR_COLLISION_TYPE, type);
+        NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());
+        ASSERT_NE(shape, nullptr);
+        NewtonReleaseCollision(g_world, shape);
+    }
+    const auto boxes = newton.of("NewtonCreateBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    // Type 0: x 10..50, y (host z) -20..60, z (host y) -30..10 inches.
+    EXPECT_FLOAT_EQ(boxes[0].floats[0], 1.016f);
+    EXPECT_FLOAT_EQ(boxes[0].floats[1], 2.032f);
+    EXPECT_FLOAT_EQ(boxes[0].floats[2], 1.016f);
+    EXPECT_FLOAT_EQ(boxes[0].matrix[12], 0.762f);
+    EXPECT_FLOAT_EQ(boxes[0].matrix[13], 0.508f);
+    EXPECT_FLOAT_EQ(boxes[0].matrix[14], -0.254f);
+    // Type 8: inset by 2 inches, half the height, the bottom at -18 inches.
+    EXPECT_FLOAT_EQ(boxes[1].floats[1], 0.9652f);
+    EXPECT_NEAR(boxes[1].matrix[13], 0.0254f, 1e-6f);
+}
+
+TEST_F(WorldFixture, InvertedOrEmptyBoundsStillMakeValidSizes)
+{
+    testhost::ActorRecord& e = host.addEntity(1);
+    e.setVec3(ACTOR_MINS, 16, 16, 72);  // minimum and maximum swapped
+    e.setVec3(ACTOR_MAXS, -16, -16, 0);
+    e.setVec3(ACTOR_SIZE, -32, -20, -72);
+    for (int type : {0, 2, 5}) {
+        e.set<int32_t>(ACTOR_COLLISION_TYPE, type);
+        NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());
+        ASSERT_NE(shape, nullptr) << type;
+        NewtonReleaseCollision(g_world, shape);
+    }
+    const auto box = newton.of("NewtonCreateBox").at(0);
+    EXPECT_EQ(box.floats, (std::vector<float>{0.8128f, 1.8288f, 0.8128f}));
+    EXPECT_FLOAT_EQ(box.matrix[13], 0.9144f);
+    EXPECT_EQ(newton.of("NewtonCreateCylinder").at(0).floats, (std::vector<float>{0.4064f, 1.8288f}));
+    EXPECT_EQ(newton.of("NewtonCreateCapsule").at(0).floats, (std::vector<float>{0.4064f, 1.8288f}));
+
+    // Empty bounds (an entity of no size) get the smallest size, never zero.
+    testhost::ActorRecord& flat = host.addEntity(2);
+    for (int type : {0, 3}) {
+        flat.set<int32_t>(ACTOR_COLLISION_TYPE, type);
+        NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, flat.actor());
+        ASSERT_NE(shape, nullptr) << type;
+        NewtonReleaseCollision(g_world, shape);
+    }
+    const float m = COLLISION_MIN_SIZE;
+    EXPECT_EQ(newton.of("NewtonCreateBox").at(1).floats, (std::vector<float>{m, m, m}));
+    EXPECT_EQ(newton.of("NewtonCreateCone").at(0).floats, (std::vector<float>{m, m}));
+}
+
+TEST_F(WorldFixture, UnknownCollisionTypesAreRefused)
+{
+    testhost::ActorRecord& e = host.addEntity(1);
+    e.setVec3(ACTOR_MAXS, 8, 8, 8);
+    for (int type : {4, -1, 11, INT_MIN}) {
+        host.lines.clear();
+        e.set<int32_t>(ACTOR_COLLISION_TYPE, type);
+        EXPECT_EQ(NewtonCollide_CreateForActor(g_world, e.actor()), nullptr);
+        EXPECT_EQ(host.lines, std::vector<std::string>{"NewtonCollide_CreateForActor: unknown collisionType " +
+                                                       std::to_string(type) + "\n"});
+    }
+    EXPECT_TRUE(newton.names({"NewtonCreate"}).empty());
+}
+
+struct FailureCase {
+    int type;
+    const char* call;
+    const char* line;
+};
+
+class ShapeFailure : public WorldFixture, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ShapeFailure, PrintsTheCreatorLineAndGivesNull)
+{
+    testhost::ActorRecord& e = host.addEntity(1);
+    e.setVec3(ACTOR_MAXS, 8, 8, 8);
+    e.setVec3(ACTOR_SIZE, 8, 8, 8);
+    e.set<int32_t>(ACTOR_COLLISION_TYPE, GetParam().type);
+    newton.fail.insert(GetParam().call);
+    EXPECT_EQ(NewtonCollide_CreateForActor(g_world, e.actor()), nullptr);
+    EXPECT_EQ(host.lines, std::vector<std::string>{GetParam().line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Creators, ShapeFailure,
+    ::testing::Values(
+        FailureCase{0, "NewtonCreateBox", "NewtonCollide_CreateForActor: NewtonCreateBox failed\n"},
+        FailureCase{8, "NewtonCreateBox", "NewtonCollide_CreateForActor: NewtonCreateBox failed\n"},
+        FailureCase{10, "NewtonCreateBox", "NewtonCollide_CreateForActor: NewtonCreateBox failed\n"},
+        FailureCase{2, "NewtonCreateCylinder", "NewtonCollide_CreateForActor: NewtonCreateCylinder failed\n"},
+        FailureCase{3, "NewtonCreateCone", "NewtonCollide_CreateForActor: NewtonCreateCone failed\n"},
+        FailureCase{5, "NewtonCreateCapsule", "NewtonCollide_CreateForActor: NewtonCreateCapsule failed\n"},
+        FailureCase{6, "NewtonCreateChamferCylinder",
+                    "NewtonCollide_CreateForActor: NewtonCreateChamferCylinder failed\n"}));
+
+// ---- model hulls ----
+
+class HullFixture : public WorldFixture {
+protected:
+    testhost::ActorRecord& hullEntity(int modelIndex, const std::vector<uint8_t>& hull)
+    {
+        testhost::ActorRecord& e = host.addEntity(1);
+        e.setVec3(ACTOR_MINS, -16, -16, 0);
+        e.setVec3(ACTOR_MAXS, 16, 16, 72);
+        e.set<int32_t>(ACTOR_COLLISION_TYPE, COLLISION_HULL);
+        e.set<int32_t>(ACTOR_MODEL_INDEX, modelIndex);
+        host.setModel(e.actor(), testhost::ModelImage().name("crate").hull(hull));
+        return e;
+    }
+};
+
+TEST_F(HullFixture, ReadsTheHullOfTheModel)
+{
+    newton.fakeSerialization = true;
+    const auto blob = newtonrec::fakeBlob("hull bytes");
+    testhost::ActorRecord& e = hullEntity(4, std::vector<uint8_t>(blob.begin(), blob.end()));
+    NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());
+    ASSERT_NE(shape, nullptr);
+    NewtonReleaseCollision(g_world, shape);
+    EXPECT_EQ(newton.payloads, std::vector<std::string>{"hull bytes"});
+    EXPECT_EQ(host.callsOf({"Ent_GetModel"}), std::vector<std::string>{"Ent_GetModel(1)"});
+    EXPECT_TRUE(newton.of("NewtonCreateBox").empty());
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(HullFixture, FallsBackToTheBoxWithoutAHull)
+{
+    // A model without a hull, and an entity whose model index asks for no model.
+    for (int modelIndex : {4, 0, -2}) {
+        newton.calls.clear();
+        host.calls.clear();
+        testhost::ActorRecord& e = hullEntity(modelIndex, {});
+        NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());
+        ASSERT_NE(shape, nullptr);
+        NewtonReleaseCollision(g_world, shape);
+        EXPECT_EQ(newton.names({"NewtonCreate"}), std::vector<std::string>{"NewtonCreateBox"});
+        EXPECT_EQ(newton.of("NewtonCreateBox")[0].floats, (std::vector<float>{0.8128f, 1.8288f, 0.8128f}));
+        EXPECT_EQ(host.callsOf({"Ent_GetModel"}).size(), modelIndex > 0 ? 1u : 0u);
+    }
+}
+
+TEST_F(HullFixture, AnUnreadableHullGivesNullAndNoBox)
+{
+    testhost::ActorRecord& e = hullEntity(4, {1, 2, 3, 4});
+    newton.fail.insert("NewtonCreateCollisionFromSerialization");
+    EXPECT_EQ(NewtonCollide_CreateForActor(g_world, e.actor()), nullptr);
+    EXPECT_EQ(host.lines, std::vector<std::string>{
+                              "NewtonCollide_CreateHull: NewtonCreateCollisionFromSerialization failed\n"});
+    EXPECT_TRUE(newton.of("NewtonCreateBox").empty());
+}
+
+TEST_F(HullFixture, AHullOutsideTheModelIsNotRead)
+{
+    newton.fakeSerialization = true;
+    struct Case {
+        int offset;
+        int length;
+    };
+    for (Case c : {Case{100, 8}, Case{-4, 8}, Case{400, -1}, Case{INT_MAX - 2, 8}, Case{300, INT_MAX}}) {
+        host.lines.clear();
+        testhost::ActorRecord& e = hullEntity(4, {1, 2, 3, 4});
+        HostModelHeader* model = host.setModel(e.actor(), testhost::ModelImage().hull({1, 2, 3, 4}));
+        model->hullOffset = c.offset;
+        model->hullLength = c.length;
+        EXPECT_EQ(NewtonCollide_CreateForActor(g_world, e.actor()), nullptr) << c.offset << " " << c.length;
+        EXPECT_EQ(host.lines, std::vector<std::string>{"NewtonCollide_CreateHull: bad hull offset " +
+                                                       std::to_string(c.offset) + " length " +
+                                                       std::to_string(c.length) + "\n"});
+    }
+    EXPECT_TRUE(newton.of("NewtonCreateCollisionFromSerialization").empty());
+    EXPECT_TRUE(newton.payloads.empty());
+}
+
+// The layer's own serialisation: a convex hull written by the library reads back as the
+// entity's shape.
+TEST_F(HullFixture, ReadsAHullWrittenByTheLibrary)
+{
+    const float points[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    NewtonCollision* hull = NewtonCreateConvexHull(g_world, 8, &points[0][0], 12, 0, 0, nullptr);
+    ASSERT_NE(hull, nullptr);
+    std::vector<uint8_t> bytes;
+    NewtonCollisionSerialize(
+        g_world, hull,
+        [](void* out, const void* buffer, int size) {
+            auto* v = static_cast<std::vector<uint8_t>*>(out);
+            v->insert(v->end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+        },
+        &bytes);
+    NewtonReleaseCollision(g_world, hull);
+    if (bytes.empty())
+        GTEST_SKIP() << "the Newton layer's NewtonCollisionSerialize writes nothing yet";
+
+    testhost::ActorRecord& e = hullEntity(4, bytes);
+    NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());
+    ASSERT_NE(shape, nullptr) << host.console;
+    NewtonReleaseCollision(g_world, shape);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.lines.empty());
+}
+
+}  // namespace
