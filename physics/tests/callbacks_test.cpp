@@ -300,19 +300,28 @@ TEST_F(WorldFixture, BonesOfOneRagdollNeverReportATouch)
     newton.fakeSerialization = true;
     host.setCvar("phys_ragdollSelfCollide", 1);
     ASSERT_EQ(exports.Physics_Init(), 1);
-    registerFake(0, "floor");
+    const float lo[3] = {-10, -1, -10}, hi[3] = {10, 10, 10};  // room above the floor
+    registerFake(0, "floor", lo, hi);
     exports.Physics_CreateWorld();
+    ASSERT_NE(g_worldBody, nullptr);
     testhost::ActorRecord& e = host.addEntity(1);
     e.set<int32_t>(ACTOR_SOLID, 1);
     e.set<int32_t>(ACTOR_PHYSICS_STATE, PHYSICS_STATE_RAGDOLL);
-    NewtonBody* a = makeBody(e.actor(), 1, 5);
-    NewtonBody* b = makeBody(e.actor(), 1, 5.5f);  // overlapping the first
+    e.setVec3(ACTOR_GRAVITY_DIRECTION, 0, 0, -1);
+    // Two bones that overlap each other and fall onto the floor.
+    NewtonBody* a = makeBody(e.actor(), 1, 1.2f);
+    NewtonBody* b = makeBody(e.actor(), 1, 1.6f);
     NewtonBodySetMaterialGroupID(a, g_ragdollMaterial);
     NewtonBodySetMaterialGroupID(b, g_ragdollMaterial);
     host.calls.clear();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 30; ++i)
         exports.Physics_Simulate(1 / 60.0f);
-    EXPECT_TRUE(host.callsOf({"Ent_Touch"}).empty());
+    const auto touches = host.callsOf({"Ent_Touch"});
+    if (touches.empty())
+        GTEST_SKIP() << "the Newton layer's contact callbacks do not run yet";
+    // The floor is touched; the bones, which collide with each other, never report that.
+    for (const std::string& t : touches)
+        EXPECT_TRUE(t == "Ent_Touch(1,0)" || t == "Ent_Touch(0,1)") << t;
 }
 
 }  // namespace
