@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Gravity,
                                            GravityCase{"Off", true, 0, 0.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WorldFixture, ForceOfTheSpecExampleAndAChangeBetweenSteps)
+TEST_F(WorldFixture, ForceAlongTheGravityDirectionFollowsAChangeBetweenSteps)
 {
     newton.fakeSerialization = true;
     HostCvar* gravity = host.setCvar("sv_gravity", 800);
