@@ -307,6 +307,7 @@ enum {
 enum {
     WDG_SB_HORIZONTAL = 1,
     WDG_SB_VERTICAL = 2,
+    WDG_SB_BOTH = 3,  // scroll flags only: a scroll bar refuses it
 };
 
 // The rectangle every visible widget is.
@@ -372,6 +373,27 @@ public:
     virtual void setTextureOffset(float u, float v) = 0;
 };
 
+// A horizontal or vertical bar with an arrow at each end and a thumb, holding a value 0..1.
+class WDG_API IScrollBar {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual IPanel* getTarget() = 0;                // told of the user's changes; null for none
+    virtual void setTarget(IPanel* target) = 0;     // a toolkit panel, else none
+    virtual Color getHoverColor() = 0;
+    virtual void setHoverColor(Color colour) = 0;
+    virtual int getHoverSchemeColor() = 0;
+    virtual void setHoverSchemeColor(int index) = 0;
+    virtual float getThumbLength() = 0;
+    virtual void setThumbLength(float length) = 0;
+    virtual float getValue() = 0;
+    virtual void setValue(float value) = 0;         // stored as given; nobody is told
+    virtual float getStep() = 0;
+    virtual void setStep(float step) = 0;           // 0 or less: the arrows do not step
+    virtual int getType() = 0;
+    virtual void setType(int type) = 0;
+};
+
 // A panel showing one text.
 class WDG_API ILabel {
 public:
@@ -411,6 +433,26 @@ public:
     virtual void setSkinned(bool skinned) = 0;
     virtual bool isToneMode() = 0;
     virtual void setToneMode(bool toneMode) = 0;
+    virtual Color getHoverTextColor() = 0;
+    virtual void setHoverTextColor(Color colour) = 0;
+    virtual eSchemeColor getHoverTextSchemeColor() = 0;
+    virtual void setHoverTextSchemeColor(eSchemeColor index) = 0;
+};
+
+// A label with a box at its left edge that a click checks and unchecks.
+class WDG_API ICheckBox {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual ILabel* getLabel() = 0;
+    virtual bool isHighlighted() = 0;
+    virtual void setHighlighted(bool highlighted) = 0;
+    virtual bool isPressed() = 0;
+    virtual void setPressed(bool pressed) = 0;
+    virtual bool isEnabled() = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual int getChecked() = 0;                   // the mark shows for 1 only
+    virtual void setChecked(int checked) = 0;
     virtual Color getHoverTextColor() = 0;
     virtual void setHoverTextColor(Color colour) = 0;
     virtual eSchemeColor getHoverTextSchemeColor() = 0;

@@ -4,8 +4,10 @@
 
 #include "cActionSignal.h"
 #include "cButton.h"
+#include "cCheckBox.h"
 #include "cColorSchemeManager.h"
 #include "cPanel.h"
+#include "cScrollBar.h"
 #include "host.h"
 
 namespace wdg {
@@ -135,24 +137,24 @@ ILabel* cViewport::createLabel(int x, int y, int w, int h)
     return adopt(new (std::nothrow) cLabel(x, y, w, h));
 }
 
-// The factories below make widgets that are built on top of the panel; until each one
-// exists its factory makes nothing and returns null.
-IScrollBar* cViewport::createScrollBar(int, int, int, int, int)
+IScrollBar* cViewport::createScrollBar(int type, int x, int y, int w, int h)
 {
-    return nullptr;
+    return adopt(new (std::nothrow) cScrollBar(type, x, y, w, h));
 }
 
+ICheckBox* cViewport::createCheckBox(int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cCheckBox(x, y, w, h));
+}
+
+// The factories below make widgets that are built on top of the panel; until each one
+// exists its factory makes nothing and returns null.
 IPageControl* cViewport::createPageControl(int, int, int, int)
 {
     return nullptr;
 }
 
 ITabbedPageControl* cViewport::createTabbedPageControl(int, int, int, int)
-{
-    return nullptr;
-}
-
-ICheckBox* cViewport::createCheckBox(int, int, int, int)
 {
     return nullptr;
 }

@@ -1,0 +1,176 @@
+#include "cCheckBox.h"
+
+#include "cViewport.h"
+#include "draw.h"
+#include "host.h"
+#include "metrics.h"
+
+namespace wdg {
+
+static const float INVISIBLE_ALPHA = 0.001f;
+
+// The atlas picture of the check mark.
+enum { PIC_CHECK_MARK = 19 };
+
+cCheckBox::cCheckBox(int x, int y, int w, int h) : cLabel(x, y, w, h), boxSize_(sy(20))
+{
+    tabIndex_ = viewport_->takeTabIndex();
+    tabStop_ = true;
+    horizontalAlignment_ = ALIGN_LEFT;
+    background_ = Color(255, 255, 255, 255);
+    backgroundScheme_ = SC_BACKGROUND;
+    foreground_ = Color(255, 255, 255, 255);
+    foregroundScheme_ = SC_FOREGROUND;
+    // Set directly: the frame flag frames the box, and needs none of setFlags' processing.
+    flags_ |= WDG_PANEL_FRAME;
+}
+
+IWidget* cCheckBox::getWidget() { return cLabel::getWidget(); }
+IPanel* cCheckBox::getPanel() { return this; }
+ILabel* cCheckBox::getLabel() { return this; }
+bool cCheckBox::isHighlighted() { return highlighted_; }
+void cCheckBox::setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+bool cCheckBox::isPressed() { return pressed_; }
+void cCheckBox::setPressed(bool pressed) { pressed_ = pressed; }
+bool cCheckBox::isEnabled() { return enabled_; }
+void cCheckBox::setEnabled(bool enabled) { enabled_ = enabled; }
+int cCheckBox::getChecked() { return checked_; }
+void cCheckBox::setChecked(int checked) { checked_ = checked; }
+Color cCheckBox::getHoverTextColor() { return hoverTextColor_; }
+void cCheckBox::setHoverTextColor(Color colour) { hoverTextColor_ = colour; }
+eSchemeColor cCheckBox::getHoverTextSchemeColor() { return hoverTextScheme_; }
+void cCheckBox::setHoverTextSchemeColor(eSchemeColor index) { hoverTextScheme_ = index; }
+float cCheckBox::getBoxSize() { return boxSize_; }
+void cCheckBox::setBoxSize(float size) { boxSize_ = size; }
+
+bool cCheckBox::acceptsInput() { return enabled_; }
+bool cCheckBox::consumesClicks() { return true; }
+
+void cCheckBox::onMouseEntered()
+{
+    if (enabled_)
+        highlighted_ = true;
+}
+
+void cCheckBox::onMouseLeft()
+{
+    highlighted_ = false;
+}
+
+void cCheckBox::onMouse1Pressed(int, int)
+{
+    if (enabled_)
+        pressed_ = true;
+}
+
+void cCheckBox::onMouse1Released(int, int)
+{
+    pressed_ = false;
+}
+
+void cCheckBox::onMouse1Clicked()
+{
+    if (!enabled_)
+        return;
+    checked_ = checked_ == 0 ? 1 : 0;
+    g_host.S_PlayInterfaceSound("wdg/click1.wav", 1.0f, 1.0f);
+}
+
+bool cCheckBox::fireActionSignal(IActionSignal* signal, int event)
+{
+    return signal->fire(this, event, userValue_);
+}
+
+void cCheckBox::update(float frameTime)
+{
+    if (highlighted_) {
+        if (hoverFade_ < 1.0f)
+            hoverFade_ += fadeSpeed_ * frameTime;
+        if (hoverFade_ > 1.0f)
+            hoverFade_ = 1.0f;
+    } else {
+        if (hoverFade_ > 0.0f)
+            hoverFade_ -= fadeSpeed_ * frameTime;
+        if (hoverFade_ < 0.0f)
+            hoverFade_ = 0.0f;
+    }
+    cLabel::update(frameTime);
+}
+
+cCheckBox::Box cCheckBox::box(int absX, int absY)
+{
+    Box b;
+    b.left = absX;
+    b.top = static_cast<int>(static_cast<float>(absY) + (static_cast<float>(height_) - boxSize_) * 0.5f);
+    b.right = static_cast<int>(static_cast<float>(absX) + boxSize_);
+    b.bottom = static_cast<int>(static_cast<float>(b.top) + boxSize_);
+    return b;
+}
+
+void cCheckBox::paintBackground()
+{
+    float alpha = getEffectiveAlpha();
+    if (alpha < INVISIBLE_ALPHA)
+        return;
+    if (pressed_) {
+        Box b = box(getAbsoluteX(), getAbsoluteY());
+        setPairColor(background_, backgroundScheme_, alpha);
+        g_host.R_DrawFill(static_cast<float>(b.left), static_cast<float>(b.top),
+                          static_cast<float>(b.right - b.left), static_cast<float>(b.bottom - b.top));
+    }
+    cWidget::paintBackground();
+}
+
+// A disabled check box's caption: red, green and blue halved, alpha kept.
+static Color dimmed(Color c)
+{
+    return Color(c.r / 2, c.g / 2, c.b / 2, c.a);
+}
+
+void cCheckBox::paintForeground()
+{
+    float alpha = getEffectiveAlpha();
+    if (alpha < INVISIBLE_ALPHA)
+        return;
+    int absX = getAbsoluteX();
+    int absY = getAbsoluteY();
+    if (text_ && font_.isValid()) {
+        Color hover = resolveColor(hoverTextColor_, hoverTextScheme_);
+        Color text = resolveColor(textColor_, textScheme_);
+        if (!acceptsInput()) {
+            hover = dimmed(hover);
+            text = dimmed(text);
+        }
+        if (!hover.isEmpty())
+            setDrawColorLerp(hover, text, hoverFade_, alpha);
+        else
+            setDrawColor(text, alpha);
+        float textW = static_cast<float>(width_ - 3 * padding_) - boxSize_;
+        float textH = 0.0f;
+        measureStringInBox(font_, textW, text_, nullptr, &textH);
+        drawStringInBox(font_, static_cast<float>(absX) + boxSize_ + static_cast<float>(2 * padding_),
+                        textY(absY, textH), textW, text_, horizontalAlignment_, -1);
+    }
+    Box b = box(absX, absY);
+    if (flags_ & WDG_PANEL_FRAME) {
+        setPairColor(border_, borderScheme_, alpha);
+        drawFrame(b.left, b.top, b.right, b.bottom);
+    }
+    if (flags_ & WDG_PANEL_OUTLINE) {
+        setPairColor(border_, borderScheme_, alpha);
+        drawOutline(absX - 1, b.top - 1, static_cast<int>(static_cast<float>(absX) + boxSize_ + 1.0f),
+                    static_cast<int>(static_cast<float>(b.top) + boxSize_ + 1.0f));
+    }
+    if (checked_ == 1) {
+        setPairColor(foreground_, foregroundScheme_, alpha);
+        drawTexturedRectInternal(PIC_CHECK_MARK, b.left, b.top, b.right, b.bottom);
+    }
+    if (acceptsInput() && isTabHighlighted() && viewport_->getTabCursor() == tabIndex_) {
+        setPairColor(tabModeColor_, tabModeScheme_, alpha);
+        drawOutline(absX, absY, absX + width_, absY + height_);
+    }
+    // The panel's own frame, outline and caption bar are never drawn around the whole box.
+    cWidget::paintForeground();
+}
+
+}  // namespace wdg
