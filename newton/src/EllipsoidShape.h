@@ -23,6 +23,8 @@ public:
     void calculateLocalInertia(btScalar mass, btVector3& inertia) const override;
     // Overrides btCollisionShape::getName.
     const char* getName() const override { return "Ellipsoid"; }
+    // The full semi-axes it was made with.
+    const btVector3& radii() const { return m_radii; }
     // Overrides btConvexShape::setMargin: keeps the outer radii.
     void setMargin(btScalar margin) override;
 

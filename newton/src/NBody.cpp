@@ -134,7 +134,8 @@ void NBody::setMassMatrix(btScalar mass, btScalar ixx, btScalar iyy, btScalar iz
     if (!std::isfinite(mass) || !std::isfinite(ixx) || !std::isfinite(iyy) || !std::isfinite(izz)) return;
     const bool wasStatic = isStatic();
     mass = std::fabs(mass);
-    if (mass < kMinMass) {
+    // Trees are static geometry: a body of a tree stays static whatever mass it is given.
+    if (mass < kMinMass || m_shape->kind() == ShapeKind::Tree) {
         m_mass = m_ixx = m_iyy = m_izz = 0;
     } else {
         m_mass = mass;
@@ -180,6 +181,7 @@ void NBody::setCollision(NShape* shape) {
         throw;
     }
     old->release();
+    if (!isStatic() && shape->kind() == ShapeKind::Tree) setMassMatrix(0, 0, 0, 0);
     if (!isStatic() && !m_outOfWorld && !m_frozen) m_rigid.activate(true);
 }
 

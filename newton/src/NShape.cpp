@@ -13,6 +13,8 @@
 
 #include "EllipsoidShape.h"
 #include "Matrix.h"
+#include "NTreeMesh.h"
+#include "Polyhedron.h"
 #include "NWorld.h"
 
 namespace newton {
@@ -71,6 +73,8 @@ NShape::NShape(NWorld* world, ShapeKind kind, int shapeId) : m_world(world), m_k
 NShape::~NShape() {
     for (NShape* child : m_children) child->release();
     delete m_core;
+    delete m_tree;
+    delete polyhedronCache;
     m_world->unlinkShape(this);
 }
 
@@ -79,6 +83,11 @@ void NShape::release() {
 }
 
 void NShape::forgetChildren() { m_children.clear(); }
+
+void NShape::setTreePiece(btCollisionShape* core) {
+    m_pieces.clear();
+    m_pieces.push_back(Piece{core, btTransform::getIdentity()});
+}
 
 void NShape::setPrimitive(btCollisionShape* core, const btTransform& offset, const MassProperties& own) {
     m_core = core;

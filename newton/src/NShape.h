@@ -13,8 +13,10 @@ struct NewtonCollision {};
 namespace newton {
 
 class NWorld;
+class NTreeMesh;
+class Polyhedron;
 
-enum class ShapeKind { Box, Sphere, Ellipsoid, Cylinder, Cone, Capsule, ChamferCylinder, ConvexHull, Compound };
+enum class ShapeKind { Box, Sphere, Ellipsoid, Cylinder, Cone, Capsule, ChamferCylinder, ConvexHull, Compound, Tree };
 
 class NShape : public NewtonCollision, public LayerObject {
 public:
@@ -38,7 +40,12 @@ public:
     ShapeKind kind() const { return m_kind; }
     int shapeId() const { return m_shapeId; }
     NWorld* world() const { return m_world; }
-    bool isConvex() const { return m_kind != ShapeKind::Compound; }
+    bool isConvex() const { return m_kind != ShapeKind::Compound && m_kind != ShapeKind::Tree; }
+    int refs() const { return m_refs; }
+    // A compound's children, in the order they were given.
+    const LayerVector<NShape*>& children() const { return m_children; }
+    // A tree's faces and Bullet mesh (NULL for every other kind).
+    NTreeMesh* tree() const { return m_tree; }
     const LayerVector<Piece>& pieces() const { return m_pieces; }
     // Volume, centroid and unit-mass inertia in the collision's frame (offsets included).
     const MassProperties& mass() const { return m_mass; }
@@ -49,8 +56,15 @@ public:
     void addChild(NShape* child);
     // For the compound creator, once the children are in.
     bool finishCompound();
+    // For the tree creator: takes ownership of the mesh.
+    void setTree(NTreeMesh* tree) { m_tree = tree; }
+    // For the tree builder: the tree's current Bullet shape becomes the collision's only piece.
+    void setTreePiece(btCollisionShape* core);
     // For the world's teardown, which frees every collision at once: the children are not released.
     void forgetChildren();
+
+    // A convex collision's faces, made on first use (see Polyhedron::of).
+    mutable Polyhedron* polyhedronCache = nullptr;
 
     // The world's list of live collisions, freed with the world.
     NShape* prevInWorld = nullptr;
@@ -62,6 +76,7 @@ private:
     int m_shapeId;
     int m_refs = 1;
     btCollisionShape* m_core = nullptr;  // a primitive's own Bullet shape
+    NTreeMesh* m_tree = nullptr;         // a tree's own mesh
     LayerVector<Piece> m_pieces;
     LayerVector<NShape*> m_children;     // a compound's referenced children
     MassProperties m_mass;

@@ -1,0 +1,60 @@
+// The faces of a tree collision (static polygon soup) and the Bullet mesh built from them.
+#pragma once
+
+#include <cstdint>
+
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleMesh.h>
+
+#include "Memory.h"
+
+namespace newton {
+
+// Faces whose area is below this (m^2) are dropped when the tree is finished.
+constexpr float kMinFaceArea = 1e-8f;
+
+class NTreeMesh : public LayerObject {
+public:
+    struct Face {
+        std::uint32_t first;  // index of its first vertex in vertices()
+        std::uint32_t count;
+        std::int32_t attribute;
+    };
+
+    NTreeMesh();
+    ~NTreeMesh();
+    NTreeMesh(const NTreeMesh&) = delete;
+    NTreeMesh& operator=(const NTreeMesh&) = delete;
+
+    // Forgets the faces; the Bullet shape stays until the next endBuild.
+    void beginBuild();
+    // Adds a polygon of count points (x, y, z floats) strideBytes apart. False, adding nothing, when the
+    // polygon has fewer than 3 points, a stride below 12 bytes or a point that is not finite. Throws
+    // std::bad_alloc.
+    bool addFace(int count, const float* points, int strideBytes, int attribute);
+    // Drops degenerate faces, optionally merges coplanar neighbours of one attribute, and builds the Bullet
+    // mesh. Throws std::bad_alloc (the tree then keeps its previous mesh).
+    void endBuild(bool optimize);
+
+    // xyz of every face's points, face after face.
+    const LayerVector<float>& vertices() const { return m_vertices; }
+    const LayerVector<Face>& faces() const { return m_faces; }
+    // The tree's Bullet shape: a BVH over its triangles, or an empty placeholder for a tree without faces.
+    btCollisionShape* shape() const { return m_bvh ? static_cast<btCollisionShape*>(m_bvh) : m_empty; }
+    // The face attribute of a triangle of the Bullet mesh.
+    int triangleAttribute(int triangle) const;
+
+private:
+    void dropDegenerateFaces();
+    void mergeCoplanarFaces();
+
+    LayerVector<float> m_vertices;
+    LayerVector<Face> m_faces;
+    LayerVector<std::int32_t> m_triangleAttributes;
+    btTriangleMesh* m_mesh = nullptr;
+    btBvhTriangleMeshShape* m_bvh = nullptr;
+    btEmptyShape* m_empty = nullptr;
+};
+
+}  // namespace newton
