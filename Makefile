@@ -34,6 +34,7 @@ test: test-plain test-asan test-windows
 
 demo: build
 	@$(BUILD)/demo/demo_host $(BUILD)/wdg/libwdg.so
+	@$(BUILD)/demo/physics_demo $(BUILD)/physics/libphysics.so
 	@bash updater/demo/installer_scene.sh $(BUILD)/updater/updater
 
 clean:
