@@ -492,6 +492,20 @@ TEST_F(BodyTest, BodyToEntityCopiesPoseAndVelocitiesUnlessTheBodyIsFrozen)
     EXPECT_EQ(bytesOf(e), bytes);
 }
 
+TEST_F(BodyTest, BodyToEntityCopiesASleepingBody)
+{
+    PhysicsActor* e = withBody(1, 10.0f, {0, 0, 100});
+    e->gravityDirection[2] = 0.0f;  // nothing moves it: it falls asleep where it is
+    for (int frame = 0; frame < 600 && !NewtonBodyGetSleepState(body(e)); ++frame)
+        NewtonUpdate(g_world, 1.0f / 60.0f);
+    ASSERT_NE(NewtonBodyGetSleepState(body(e)), 0);
+    ASSERT_EQ(NewtonBodyGetFreezeState(body(e)), 0);
+
+    e->origin[2] = 0.0f;
+    exports.Physics_BodyToEntity(e);
+    EXPECT_NEAR(e->origin[2], 100.0f, 1e-3f);
+}
+
 TEST_F(BodyTest, EntityToBodyCopiesPoseAndVelocitiesAndWakesTheNeighbours)
 {
     PhysicsActor* e = withBody(1, 10.0f, {0, 0, 100});
