@@ -142,6 +142,7 @@ void NMaterialTable::processContacts(btCollisionDispatcher& dispatcher, btScalar
         NBody* b0 = NBody::from(m->getBody0());
         NBody* b1 = NBody::from(m->getBody1());
         if (!b0 || !b1 || b0->destroyed() || b1->destroyed()) continue;
+        if (!b0->isAwake() && !b1->isAwake()) continue;  // a sleeping pair keeps its contacts but touches nothing new
         const NMaterialPair& material = pair(b0->materialGroup, b1->materialGroup);
         if (!material.process || !material.collidable) continue;
         m_touches.push_back(Touch{b0, b1, material.process, m_touches.size()});

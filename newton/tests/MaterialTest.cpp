@@ -129,13 +129,26 @@ TEST_F(MaterialTest, ThePairsCollidableFlagDecidesBeforeTheFilter) {
 }
 
 TEST_F(MaterialTest, TheContactCallbackFiresOncePerTouchingPairPerSubStepWithBothBodies) {
+    // A box sliding without friction stays awake.
+    NewtonMaterialSetDefaultFriction(world, 0, 0, 0, 0);
     NewtonBody* floor = floorBox();
     NewtonBody* box = fallingBox(0.5f);
+    const float slide[3] = {1, 0, 0};
+    NewtonBodySetVelocity(box, slide);
     step(1);
     EXPECT_EQ(script.contactCalls, 1);
     EXPECT_EQ(script.touched, (std::set<const NewtonBody*>{floor, box}));
     NewtonUpdate(world, 0.1f);  // six sub-steps
     EXPECT_EQ(script.contactCalls, 7);
+
+    // Once the box sleeps on the floor the pair reports nothing more.
+    const float stop[3] = {0, 0, 0};
+    NewtonBodySetVelocity(box, stop);
+    for (int i = 0; i < 300 && !NewtonBodyGetSleepState(box); ++i) step(1);
+    ASSERT_EQ(NewtonBodyGetSleepState(box), 1);
+    const int calls = script.contactCalls;
+    step(10);
+    EXPECT_EQ(script.contactCalls, calls);
 }
 
 TEST_F(MaterialTest, TheCompoundsChildrenTouchingTogetherMakeOneCall) {
@@ -150,6 +163,9 @@ TEST_F(MaterialTest, TheCompoundsChildrenTouchingTogetherMakeOneCall) {
     NewtonBodySetMassMatrix(body, 2, 1, 1, 1);
     NewtonBodySetForceAndTorqueCallback(body, gravity);
     for (NewtonCollision* c : {parts[0], parts[1], both}) NewtonReleaseCollision(world, c);
+    NewtonMaterialSetDefaultFriction(world, 0, 0, 0, 0);
+    const float slide[3] = {1, 0, 0};
+    NewtonBodySetVelocity(body, slide);
     step(3);
     EXPECT_EQ(script.contactCalls, 3);
 }
