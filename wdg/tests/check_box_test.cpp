@@ -317,4 +317,38 @@ TEST_F(CheckBox, NearlyTransparentDrawsNothingNotEvenChildren)
     EXPECT_THAT(paint(box), IsEmpty());
 }
 
+IPanel* dialog;
+int closeDialog(int, int)
+{
+    g_viewport->destroyPanel(dialog);
+    return 0;
+}
+
+TEST_F(CheckBox, CallbackDestroyingItsDialog)
+{
+    // By a click and by Enter on the tab target, under the sanitizers.
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey);
+        dialog = g_viewport->createPanel(0, 0, 0, 200, 100);
+        dialog->getWidget()->setParent(g_viewport->getWidget());
+        ICheckBox* box = g_viewport->createCheckBox(10, 10, 100, 20);
+        box->getWidget()->setParent(dialog->getWidget());
+        box->getPanel()->addActionSignal(g_viewport->createActionSignal(closeDialog));
+        box->getPanel()->addActionSignal(g_viewport->createActionSignal([](int, int) {
+            ADD_FAILURE() << "signal of a destroyed check box fired";
+            return 1;
+        }));
+        if (byKey) {
+            key(KEY_TAB, true);
+            key(KEY_ENTER, true);
+            EXPECT_TRUE(key(KEY_ENTER, false));
+        } else {
+            click(20, 20);
+        }
+        EXPECT_EQ(g_viewport->registry().count(), 0);
+        EXPECT_EQ(g_viewport->children().count(), 0);
+        g_viewport->runFrame(0.0f, 0.1f);
+    }
+}
+
 }  // namespace
