@@ -1,6 +1,8 @@
 #include "NTreeMesh.h"
 
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "NShape.h"
 #include "NWorld.h"
@@ -63,7 +65,153 @@ void NTreeMesh::dropDegenerateFaces() {
     m_faces.resize(out);
 }
 
-void NTreeMesh::mergeCoplanarFaces() {}
+namespace {
+
+// A face being merged: its welded vertex ids (counter-clockwise), its plane and attribute.
+struct Loop {
+    LayerVector<std::uint32_t> ids;
+    btVector3 normal;
+    btScalar d;
+    std::int32_t attribute;
+    bool alive;
+};
+
+struct PointKey {
+    std::uint32_t x, y, z;
+    bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct PointHash {
+    std::size_t operator()(const PointKey& k) const { return (k.x * 73856093u) ^ (k.y * 19349663u) ^ (k.z * 83492791u); }
+};
+
+std::uint32_t bitsOf(float v) {
+    if (v == 0) v = 0;  // -0 and +0 are one point
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+std::uint64_t edgeKey(std::uint32_t from, std::uint32_t to) { return static_cast<std::uint64_t>(from) << 32 | to; }
+
+// Whether the loop turns the same way at every point (straight runs allowed).
+bool convexLoop(const LayerVector<std::uint32_t>& ids, const LayerVector<btVector3>& points, const btVector3& n) {
+    const std::size_t count = ids.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const btVector3& a = points[ids[i]];
+        const btVector3& b = points[ids[(i + 1) % count]];
+        const btVector3& c = points[ids[(i + 2) % count]];
+        const btVector3 u = b - a, v = c - b;
+        if (u.cross(v).dot(n) < -kMergeTurnTolerance * u.length() * v.length()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void NTreeMesh::mergeCoplanarFaces() {
+    using PointMap = std::unordered_map<PointKey, std::uint32_t, PointHash, std::equal_to<PointKey>,
+                                        LayerAllocator<std::pair<const PointKey, std::uint32_t>>>;
+    using EdgeMap = std::unordered_map<std::uint64_t, std::uint32_t, std::hash<std::uint64_t>,
+                                       std::equal_to<std::uint64_t>,
+                                       LayerAllocator<std::pair<const std::uint64_t, std::uint32_t>>>;
+    // Weld equal points so neighbouring faces share vertex ids.
+    PointMap weld;
+    LayerVector<btVector3> points;
+    LayerVector<Loop> loops;
+    loops.reserve(m_faces.size());
+    for (const Face& f : m_faces) {
+        Loop loop;
+        loop.attribute = f.attribute;
+        loop.alive = true;
+        for (std::uint32_t i = 0; i < f.count; ++i) {
+            const btVector3 p = point(m_vertices, f.first + i);
+            const PointKey key{bitsOf(p.x()), bitsOf(p.y()), bitsOf(p.z())};
+            auto found = weld.find(key);
+            std::uint32_t id;
+            if (found == weld.end()) {
+                id = static_cast<std::uint32_t>(points.size());
+                points.push_back(p);
+                weld.emplace(key, id);
+            } else {
+                id = found->second;
+            }
+            if (loop.ids.empty() || (loop.ids.back() != id && loop.ids.front() != id)) loop.ids.push_back(id);
+        }
+        const btVector3 area = areaVector(m_vertices, f);
+        loop.normal = area.normalized();
+        loop.d = -loop.normal.dot(point(m_vertices, f.first));
+        // A face whose points do not turn one way stays as it was given.
+        if (loop.ids.size() < 3 || !convexLoop(loop.ids, points, loop.normal)) loop.alive = false;
+        loops.push_back(std::move(loop));
+    }
+    LayerVector<bool> keepAsGiven(loops.size());
+    for (std::size_t i = 0; i < loops.size(); ++i) keepAsGiven[i] = !loops[i].alive;
+    for (Loop& l : loops) l.alive = true;
+
+    for (int pass = 0; pass < kMaxMergePasses; ++pass) {
+        EdgeMap edges;
+        for (std::uint32_t f = 0; f < loops.size(); ++f) {
+            if (!loops[f].alive || keepAsGiven[f]) continue;
+            const LayerVector<std::uint32_t>& ids = loops[f].ids;
+            for (std::size_t i = 0; i < ids.size(); ++i) edges[edgeKey(ids[i], ids[(i + 1) % ids.size()])] = f;
+        }
+        LayerVector<bool> touched(loops.size(), false);
+        bool merged = false;
+        for (std::uint32_t f = 0; f < loops.size(); ++f) {
+            if (!loops[f].alive || keepAsGiven[f] || touched[f]) continue;
+            Loop& a = loops[f];
+            for (std::size_t i = 0; i < a.ids.size(); ++i) {
+                const std::uint32_t from = a.ids[i], to = a.ids[(i + 1) % a.ids.size()];
+                auto other = edges.find(edgeKey(to, from));
+                if (other == edges.end()) continue;
+                const std::uint32_t g = other->second;
+                Loop& b = loops[g];
+                if (g == f || touched[g] || !b.alive || b.attribute != a.attribute) continue;
+                if (a.normal.dot(b.normal) < 1 - kMergeNormalTolerance || std::fabs(a.d - b.d) > kMergePlaneTolerance)
+                    continue;
+                if (a.ids.size() + b.ids.size() - 2 > kMaxMergedPoints) continue;
+                // a runs ... from, to ...; b runs ... to, from ...: the union is a from 'to' round to 'from',
+                // then b's points strictly between 'from' and 'to'.
+                LayerVector<std::uint32_t> joined;
+                joined.reserve(a.ids.size() + b.ids.size() - 2);
+                for (std::size_t k = 0; k < a.ids.size(); ++k) joined.push_back(a.ids[(i + 1 + k) % a.ids.size()]);
+                std::size_t j = 0;
+                while (b.ids[j] != from) ++j;
+                for (std::size_t k = 1; k + 1 < b.ids.size(); ++k) joined.push_back(b.ids[(j + k) % b.ids.size()]);
+                if (!convexLoop(joined, points, a.normal)) continue;
+                a.ids.swap(joined);
+                b.alive = false;
+                touched[f] = touched[g] = true;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) break;
+    }
+
+    // Write the faces back: the merged loops from the welded points, the others as they were.
+    LayerVector<float> vertices;
+    LayerVector<Face> faces;
+    vertices.reserve(m_vertices.size());
+    faces.reserve(m_faces.size());
+    for (std::size_t f = 0; f < loops.size(); ++f) {
+        if (!loops[f].alive) continue;
+        const std::uint32_t first = static_cast<std::uint32_t>(vertices.size() / 3);
+        if (keepAsGiven[f]) {
+            const Face& given = m_faces[f];
+            vertices.insert(vertices.end(), m_vertices.begin() + 3 * given.first,
+                            m_vertices.begin() + 3 * (given.first + given.count));
+            faces.push_back(Face{first, given.count, given.attribute});
+            continue;
+        }
+        for (std::uint32_t id : loops[f].ids)
+            for (int k = 0; k < 3; ++k) vertices.push_back(points[id][k]);
+        faces.push_back(Face{first, static_cast<std::uint32_t>(loops[f].ids.size()), loops[f].attribute});
+    }
+    m_vertices.swap(vertices);
+    m_faces.swap(faces);
+}
 
 int NTreeMesh::triangleAttribute(int triangle) const {
     if (triangle < 0 || static_cast<std::size_t>(triangle) >= m_triangleAttributes.size()) return 0;

@@ -13,6 +13,13 @@ namespace newton {
 
 // Faces whose area is below this (m^2) are dropped when the tree is finished.
 constexpr float kMinFaceArea = 1e-8f;
+// Optimising merges neighbouring faces of one attribute whose normals differ by less than this (1 - cos), whose
+// planes lie closer than this (m), and whose union stays convex with at most this many points.
+constexpr float kMergeNormalTolerance = 1e-5f;
+constexpr float kMergePlaneTolerance = 1e-4f;
+constexpr std::size_t kMaxMergedPoints = 64;
+constexpr float kMergeTurnTolerance = 1e-5f;
+constexpr int kMaxMergePasses = 16;
 
 class NTreeMesh : public LayerObject {
 public:

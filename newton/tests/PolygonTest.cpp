@@ -67,6 +67,52 @@ TEST_F(PolygonTest, ATreeReportsItsFacesWithTheirAttributesInTheMatrixFrame) {
     NewtonReleaseCollision(world, tree);
 }
 
+TEST_F(PolygonTest, OptimisingMergesCoplanarNeighboursOfOneAttributeIntoConvexFaces) {
+    // A 2 x 1 strip of four triangles (attribute 1) at y = 0, a square of attribute 2 beside it, a tilted
+    // triangle of attribute 1 on its far edge, and a square of attribute 1 on the strip's corner that would make
+    // the union an L.
+    const float strip[4][9] = {
+        {0, 0, 0, 0, 0, 1, 1, 0, 1}, {0, 0, 0, 1, 0, 1, 1, 0, 0},
+        {1, 0, 0, 1, 0, 1, 2, 0, 1}, {1, 0, 0, 2, 0, 1, 2, 0, 0},
+    };
+    const float other[] = {2, 0, 0, 2, 0, 1, 3, 0, 1, 3, 0, 0};
+    const float tilted[] = {0, 0, 1, 0, 1, 2, 1, 0, 1};
+    const float corner[] = {0, 0, -1, 0, 0, 0, 1, 0, 0, 1, 0, -1};
+    for (int optimize : {0, 1}) {
+        NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+        NewtonTreeCollisionBeginBuild(tree);
+        for (const auto& t : strip) NewtonTreeCollisionAddFace(tree, 3, t, 12, 1);
+        NewtonTreeCollisionAddFace(tree, 4, other, 12, 2);
+        NewtonTreeCollisionAddFace(tree, 3, tilted, 12, 1);
+        NewtonTreeCollisionAddFace(tree, 4, corner, 12, 1);
+        NewtonTreeCollisionEndBuild(tree, optimize);
+        const std::vector<Face> got = faces(tree, nullptr);
+        if (!optimize) {
+            EXPECT_EQ(got.size(), 7u);
+        } else {
+            // The strip is one face; the L would not be convex, so the corner square merges with nothing.
+            ASSERT_EQ(got.size(), 4u);
+            float area = 0;
+            int biggest = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                float n[3];
+                got[i].normal(n);
+                const float a = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+                if (a > area) {
+                    area = a;
+                    biggest = static_cast<int>(i);
+                }
+                if (got[i].id == 1 && std::fabs(n[1]) > 0.99f * 2 * a) {
+                    EXPECT_GT(n[1], 0);  // still facing up
+                }
+            }
+            EXPECT_NEAR(area, 2, 1e-5f);
+            EXPECT_EQ(got[biggest].id, 1);
+        }
+        NewtonReleaseCollision(world, tree);
+    }
+}
+
 TEST_F(PolygonTest, ABoxReportsSixOutwardQuadsPlacedByOffsetAndMatrix) {
     const Mat offset = translated(0, 1, 0);
     NewtonCollision* box = NewtonCreateBox(world, 2, 4, 6, 5, offset.data());
