@@ -222,11 +222,53 @@ void NewtonBodyAddBuoyancyForce(const NewtonBody* body, dFloat fluidDensity, dFl
                                 dFloat fluidAngularViscosity, const dFloat* gravityVector,
                                 NewtonGetBuoyancyPlane buoyancyPlane, void* context);
 
+/* ---- ray and convex casts ---- */
+
+/* One contact of a convex cast at the time of impact, all in global space. */
+typedef struct NewtonWorldConvexCastReturnInfoTag {
+    dFloat m_point[4];            /* contact point (x, y, z, 1) */
+    dFloat m_normal[4];           /* contact normal, pointing from the body hit towards the cast shape */
+    dFloat m_normalOnHitPoint[4]; /* normal of the hit body's surface at the point (as a ray cast reports it) */
+    dFloat m_penetration;         /* depth by which the shapes overlap there (0 when they only touch) */
+    int m_contactID;              /* collision id of the part of the body hit */
+    const NewtonBody* m_hitBody;  /* the body hit */
+} NewtonWorldConvexCastReturnInfo;
+
+/* Casts the segment p0 -> p1 through the world. prefilter (may be NULL) is asked for each body whose box the
+ * segment crosses: 0 skips the body. filter is called for each hit nearer than the current limit, with the hit
+ * surface's global normal and the fraction of the segment; what it returns becomes the new limit (the fraction
+ * clips the segment there and only nearer hits follow, 1 keeps it whole, 0 ends the cast). */
+void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat* p1, NewtonWorldRayFilterCallback filter,
+                        void* userData, NewtonWorldRayPrefilterCallback prefilter);
+/* Sweeps the convex shape from matrix to the position target (orientation kept). Returns how many contacts (at
+ * most maxContactsCount) it wrote to info at the earliest time of impact, which goes to *hitParam as a
+ * fraction of the sweep (1 when nothing is met). prefilter (may be NULL) is asked as for a ray cast. */
+int NewtonWorldConvexCast(const NewtonWorld* world, const dFloat* matrix, const dFloat* target,
+                          const NewtonCollision* shape, dFloat* hitParam, void* userData,
+                          NewtonWorldRayPrefilterCallback prefilter, NewtonWorldConvexCastReturnInfo* info,
+                          int maxContactsCount, int threadIndex);
+
 /* ---- joints ---- */
 
 /* The two bodies of a joint or of a contact joint handed to a contacts process callback. */
 NewtonBody* NewtonJointGetBody0(const NewtonJoint* joint);
 NewtonBody* NewtonJointGetBody1(const NewtonJoint* joint);
+
+/* A ball and socket holding childBody to parentBody (NULL: to the world) at the global point pivotPoint. A new
+ * joint has no limits, stiffness 0.9 and collision between its two bodies off. NULL on failure. */
+NewtonJoint* NewtonConstraintCreateBall(const NewtonWorld* world, const dFloat* pivotPoint,
+                                        const NewtonBody* childBody, const NewtonBody* parentBody);
+/* Limits the ball's child to a cone of half angle maxConeAngle about the global axis pin and its twist about the
+ * pin to +-maxTwistAngle (radians); the cone is fixed in the parent's frame. A zero angle leaves that motion free. */
+void NewtonBallSetConeLimits(const NewtonJoint* ball, const dFloat* pin, dFloat maxConeAngle, dFloat maxTwistAngle);
+/* Whether the two bodies of the joint collide with each other (1) or not (0). */
+void NewtonJointSetCollisionState(const NewtonJoint* joint, int state);
+int NewtonJointGetCollisionState(const NewtonJoint* joint);
+/* Share of the joint's error corrected by its reaction, clamped to [0, 1]. */
+void NewtonJointSetStiffness(const NewtonJoint* joint, dFloat state);
+dFloat NewtonJointGetStiffness(const NewtonJoint* joint);
+/* Destroys the joint. A body's joints are destroyed with it. */
+void NewtonDestroyJoint(const NewtonWorld* world, const NewtonJoint* joint);
 
 #ifdef __cplusplus
 }
