@@ -45,16 +45,25 @@ cPanel::~cPanel()
     signals_.clear();
     viewport_->unregisterPanel(this);
     leaveOwner();
-    // A close button the host has moved elsewhere may outlive this panel.
-    if (closePanel_)
-        closePanel_->owner_ = nullptr;
+    for (int i = 0; i < owned_.count(); ++i)
+        static_cast<cPanel*>(owned_.get(i))->owner_ = nullptr;
+    owned_.clear();
+}
+
+void cPanel::adopt(cPanel* made)
+{
+    made->owner_ = this;
+    owned_.addUnique(made);
 }
 
 void cPanel::leaveOwner()
 {
-    if (owner_)
-        owner_->onChildDestroyed(this);
+    cPanel* owner = owner_;
+    if (!owner)
+        return;
     owner_ = nullptr;
+    owner->owned_.remove(this);
+    owner->onChildDestroyed(this);
 }
 
 bool cPanel::isDestroyPendingInTree()

@@ -187,11 +187,14 @@ protected:
     cViewport* viewport_;
     cPanel* owner_ = nullptr;
     // Makes a widget this panel owns (its close button, scroll bars) report to it when destroyed.
-    void adopt(cPanel* made) { made->owner_ = this; }
+    void adopt(cPanel* made);
 
 private:
     void updateTextureTransformed();
     cPanel* closePanel_ = nullptr;  // closeButton_ as a panel, compared by address only
+    // The widgets this panel made for itself and that still report to it. They may outlive it
+    // (the host can move them elsewhere); they are told when it goes.
+    cPtrList owned_;
 
     bool destroyPending_ = false;
 };

@@ -473,11 +473,6 @@ public:
         made->getWidget()->setParent(getWidget());
         made->setTarget(this);
     }
-    ~Owner() override
-    {
-        if (bar)
-            bar->leaveOwner();
-    }
     void onChildDestroyed(cPanel* child) override
     {
         if (child == bar)
