@@ -100,11 +100,70 @@ NMaterialPair* NMaterialTable::edit(int id0, int id1) {
     return p;
 }
 
+unsigned long long NMaterialTable::pairKey(const btCollisionObject* o0, const btCollisionObject* o1) {
+    const btBroadphaseProxy* p0 = o0->getBroadphaseHandle();
+    const btBroadphaseProxy* p1 = o1->getBroadphaseHandle();
+    const unsigned long long a = p0 ? static_cast<unsigned>(p0->m_uniqueId) : 0;
+    const unsigned long long b = p1 ? static_cast<unsigned>(p1->m_uniqueId) : 0;
+    return a < b ? (a << 32 | b) : (b << 32 | a);
+}
+
+void NMaterialTable::drop(const btCollisionObject* o0, const btCollisionObject* o1) {
+    const unsigned long long k = pairKey(o0, o1);
+    if (std::find(m_dropped.begin(), m_dropped.end(), k) == m_dropped.end()) m_dropped.push_back(k);
+}
+
+bool NMaterialTable::allows(const btCollisionObject* o0, const btCollisionObject* o1, int group0, int group1) const {
+    if (!pair(group0, group1).collidable) return false;
+    if (m_dropped.empty()) return true;
+    return std::find(m_dropped.begin(), m_dropped.end(), pairKey(o0, o1)) == m_dropped.end();
+}
+
+void NMaterialTable::askSweptPairs(btCollisionWorld& world, const LayerVector<NBody*>& bodies, btScalar dt) {
+    struct Collector : btBroadphaseAabbCallback {
+        LayerVector<NBody*>* out;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const btCollisionObject* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (NBody* b = o ? NBody::from(o) : nullptr) out->push_back(b);
+            return true;
+        }
+    };
+    LayerVector<NBody*> fast, near;
+    for (NBody* b : bodies) {
+        btRigidBody* r = b->rigid();
+        if (!b->isAwake() || b->outOfWorld() || r->getCcdMotionThreshold() <= 0) continue;
+        const btVector3 move = r->getLinearVelocity() * dt;
+        if (move.length2() > r->getCcdSquareMotionThreshold()) fast.push_back(b);
+    }
+    for (NBody* b : fast) {
+        if (b->destroyed()) continue;
+        btVector3 lo, hi;
+        b->aabb(lo, hi);
+        const btVector3 move = b->rigid()->getLinearVelocity() * dt;
+        btVector3 sweptLo = lo, sweptHi = hi;
+        sweptLo.setMin(lo + move);
+        sweptHi.setMax(hi + move);
+        near.clear();
+        Collector collect;
+        collect.out = &near;
+        world.getBroadphase()->aabbTest(sweptLo, sweptHi, collect);
+        // The filters run once the broadphase query is over: they may change the world.
+        for (NBody* other : near) {
+            if (other == b || other->destroyed() || b->destroyed()) continue;
+            const NMaterialPair& material = pair(b->materialGroup, other->materialGroup);
+            if (!material.collidable || !material.overlap) continue;
+            if (!material.overlap(&material, b, other, 0) || b->destroyed() || other->destroyed())
+                drop(b->rigid(), other->rigid());
+        }
+    }
+}
+
 void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                   const btDispatcherInfo& info) {
     const btCollisionObject* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const btCollisionObject* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (!dispatcher.needsCollision(o0, o1)) return;
+    // Bullet's own test; the material's say follows.
+    if (!dispatcher.btCollisionDispatcher::needsCollision(o0, o1)) return;
     NBody* b0 = NBody::from(o0);
     NBody* b1 = NBody::from(o1);
     if (!b0 || !b1) {
@@ -115,8 +174,9 @@ void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher&
         clearPairContacts(pair);
         return;
     }
-    const NMaterialPair& material = b0->world()->materials().pair(b0->materialGroup, b1->materialGroup);
-    if (!material.collidable) {
+    NMaterialTable& table = b0->world()->materials();
+    const NMaterialPair& material = table.pair(b0->materialGroup, b1->materialGroup);
+    if (!material.collidable || !table.allows(o0, o1, b0->materialGroup, b1->materialGroup)) {
         clearPairContacts(pair);
         return;
     }
@@ -125,6 +185,7 @@ void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher&
         // finds their pairs at its next pass).
         const int keep = material.overlap(&material, b0, b1, 0);
         if (!keep || b0->destroyed() || b1->destroyed()) {
+            table.drop(o0, o1);  // continuous-collision sweeps later in the sub-step skip the pair too
             clearPairContacts(pair);
             return;
         }
@@ -134,6 +195,7 @@ void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher&
 }
 
 void NMaterialTable::processContacts(btCollisionDispatcher& dispatcher, btScalar dt) {
+    m_dropped.clear();  // the next sub-step asks the filters anew
     m_touches.clear();
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {

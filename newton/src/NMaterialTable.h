@@ -59,6 +59,13 @@ public:
     // The pair's record for a setter, made on first use; NULL for an unknown group id.
     NMaterialPair* edit(int id0, int id1);
 
+    // Whether two bodies of the groups may collide in this sub-step: their pair is collidable and its filter
+    // has not dropped them.
+    bool allows(const btCollisionObject* o0, const btCollisionObject* o1, int group0, int group1) const;
+    // Before a sub-step's collisions: asks the overlap filters about the bodies each fast continuous-collision
+    // body may sweep into, so its sweep honours them. Filters may create and destroy bodies here.
+    void askSweptPairs(btCollisionWorld& world, const LayerVector<NBody*>& bodies, btScalar dt);
+
     // Bullet's near callback: the pair's collidable flag and overlap filter, then Bullet's own contacts with
     // the pair's friction and elasticity.
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
@@ -67,6 +74,8 @@ public:
 
 private:
     static unsigned key(int id0, int id1);
+    static unsigned long long pairKey(const btCollisionObject* o0, const btCollisionObject* o1);
+    void drop(const btCollisionObject* o0, const btCollisionObject* o1);
     size_t lowerBound(unsigned k) const;
 
     LayerVector<NMaterialPair*> m_pairs;  // sorted by key
@@ -79,6 +88,8 @@ private:
         size_t order;
     };
     LayerVector<Touch> m_touches;  // reused from sub-step to sub-step
+    // Pairs of broadphase ids the filters dropped in the current sub-step (few: a linear set).
+    LayerVector<unsigned long long> m_dropped;
 };
 
 }  // namespace newton

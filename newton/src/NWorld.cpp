@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Matrix.h"
+#include "NDispatcher.h"
 #include "NBody.h"
 #include "NShape.h"
 
@@ -36,7 +37,7 @@ NWorld::NWorld() {
     info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
     try {
         m_config = new btDefaultCollisionConfiguration(info);
-        m_dispatcher = new btCollisionDispatcher(m_config);
+        m_dispatcher = new NDispatcher(m_config);
         m_broadphase = new btDbvtBroadphase();
         m_solver = new btSequentialImpulseConstraintSolver();
         m_dynamics = new btDiscreteDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_config);
@@ -52,9 +53,8 @@ NWorld::NWorld() {
     m_dynamics->setGravity(btVector3(0, 0, 0));
     // Sleeping and static bodies keep their boxes; the layer refreshes them whenever it moves one.
     m_dynamics->setForceUpdateAllAabbs(false);
-    // Material pairs and their filters decide in the near phase. A filter may create bodies while Bullet walks
-    // the pair list: the broadphase then finds their pairs at its next pass instead of at once.
-    m_dispatcher->setNearCallback(&NMaterialTable::nearCallback);
+    // Material pairs and their filters decide in the near phase (NDispatcher). A filter may create bodies while
+    // Bullet walks the pair list: the broadphase then finds their pairs at its next pass instead of at once.
     m_broadphase->m_deferedcollide = true;
     m_dynamics->setInternalTickCallback(&NWorld::preTick, this, true);
     m_dynamics->setInternalTickCallback(&NWorld::postTick, this, false);
@@ -210,6 +210,7 @@ void NWorld::beforeSubStep(btScalar dt) {
         NBody* b = m_bodies[i];
         if (b->isAwake() && !b->outOfWorld()) b->beginSubStep(dt);
     }
+    m_materials.askSweptPairs(*m_dynamics, m_bodies, dt);
 }
 
 void NWorld::afterSubStep(btScalar dt) {

@@ -118,6 +118,28 @@ TEST_F(MaterialTest, AFilterThatDropsThePairMidContactLetsTheBodiesPassUntilItKe
     EXPECT_NEAR(m[13], 0.5f, 0.05f);
 }
 
+TEST_F(MaterialTest, ADroppedPairDoesNotStopAContinuousCollisionBody) {
+    // A thin static wall at x = 5 and a small box shot at it at 120 m/s: two metres a sub-step.
+    const Mat wallAt = translated(5, 0, 0);
+    NewtonCollision* slab = NewtonCreateBox(world, 0.1f, 10, 10, 0, nullptr);
+    NewtonCreateBody(world, slab, wallAt.data());
+    NewtonReleaseCollision(world, slab);
+    for (int keep : {1, 0}) {
+        script.keep = keep;
+        NewtonBody* shot = dynamicBox(1, 0, 0, 0, 0.2f);
+        NewtonBodySetContinuousCollisionMode(shot, 1);
+        const float v[3] = {120, 0, 0};
+        NewtonBodySetVelocity(shot, v);
+        step(6);
+        if (keep) {
+            EXPECT_LT(matrixOf(shot)[12], 5.0f);  // stopped by the wall
+        } else {
+            EXPECT_GT(matrixOf(shot)[12], 8.0f);  // the filter let it through
+        }
+        NewtonDestroyBody(world, shot);
+    }
+}
+
 TEST_F(MaterialTest, ThePairsCollidableFlagDecidesBeforeTheFilter) {
     floorBox();
     NewtonBody* box = fallingBox(0.6f);
