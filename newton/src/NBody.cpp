@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Matrix.h"
+#include "NJoint.h"
 #include "NShape.h"
 #include "NWorld.h"
 
@@ -49,6 +50,7 @@ NBody::NBody(NWorld* world, NShape* shape, const btTransform& m)
 }
 
 NBody::~NBody() {
+    NJoint::destroyAllOf(this);
     if (m_rigid.getBroadphaseHandle()) m_world->dynamics()->removeRigidBody(&m_rigid);
     m_rigid.setCollisionShape(nullptr);
     delete m_compound;
@@ -128,6 +130,7 @@ void NBody::setCentreOfMass(const btVector3& com) {
     rebuildShape();
     m_rigid.setCenterOfMassTransform(m * translation(m_com));
     updateAabb();
+    NJoint::rebaseAllOf(this);
 }
 
 void NBody::setMassMatrix(btScalar mass, btScalar ixx, btScalar iyy, btScalar izz) {

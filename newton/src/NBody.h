@@ -13,6 +13,7 @@ namespace newton {
 
 class NWorld;
 class NShape;
+class NJoint;
 
 // Mass limits: below kMinMass a body is static; the dynamics clamp the inertia to [kMinInertia, kMaxInertia]
 // times the mass.
@@ -79,6 +80,7 @@ public:
     btVector3 force{0, 0, 0};   // this sub-step's net force and torque, set from the force callback
     btVector3 torque{0, 0, 0};
     size_t worldIndex = 0;      // position in the world's body list
+    LayerVector<NJoint*> joints;  // the joints holding this body (NJoint.h); they go before the body
     bool destroyed() const { return m_destroyed; }
     void markDestroyed() { m_destroyed = true; }
 
