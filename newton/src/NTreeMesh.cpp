@@ -1,5 +1,6 @@
 #include "NTreeMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -21,6 +22,11 @@ btVector3 areaVector(const LayerVector<float>& v, const NTreeMesh::Face& f) {
         n += a.cross(b);
     }
     return n;
+}
+
+template <class T>
+void grow(LayerVector<T>& v, std::size_t more) {
+    if (v.capacity() - v.size() < more) v.reserve(std::max(2 * v.capacity(), v.size() + more));
 }
 
 }  // namespace
@@ -46,9 +52,10 @@ bool NTreeMesh::addFace(int count, const float* points, int strideBytes, int att
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return false;
     }
     if (m_vertices.size() / 3 + static_cast<std::size_t>(count) > UINT32_MAX / 3) throw std::bad_alloc();
-    m_faces.reserve(m_faces.size() + 1);
+    // Room first (growing geometrically), so a failure leaves both lists as they were.
+    grow(m_faces, 1);
+    grow(m_vertices, 3 * static_cast<std::size_t>(count));
     const std::uint32_t first = static_cast<std::uint32_t>(m_vertices.size() / 3);
-    m_vertices.reserve(m_vertices.size() + 3 * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const float* p = reinterpret_cast<const float*>(base + static_cast<std::size_t>(i) * strideBytes);
         m_vertices.insert(m_vertices.end(), p, p + 3);
