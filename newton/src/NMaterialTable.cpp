@@ -175,7 +175,8 @@ void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher&
         return;
     }
     NMaterialTable& table = b0->world()->materials();
-    const NMaterialPair& material = table.pair(b0->materialGroup, b1->materialGroup);
+    // A copy: the filter may even reset the material table.
+    const NMaterialPair material = table.pair(b0->materialGroup, b1->materialGroup);
     if (!material.collidable || !table.allows(o0, o1, b0->materialGroup, b1->materialGroup)) {
         clearPairContacts(pair);
         return;
