@@ -60,6 +60,11 @@ public:
     void destroyAllBodies();
     // True while destruction must wait (inside an update or an iteration).
     bool isBusy() const { return m_busy > 0; }
+    // Around a query's calls into the caller: bodies destroyed from them go when the outermost busy span ends.
+    void enterCallbacks() { ++m_busy; }
+    void leaveCallbacks() {
+        if (--m_busy == 0) flushDeferred();
+    }
     // Whether the world has stepped since the body was created.
     unsigned generation() const { return m_generation; }
 

@@ -1,0 +1,381 @@
+// Ray and convex casts: which bodies they meet, where, with which normals and ids, and what their callbacks
+// may do.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TestWorld.h"
+
+namespace {
+
+// A static body of collision at (x, y, z); the collision reference goes to the body.
+NewtonBody* staticBody(NewtonWorld* world, NewtonCollision* c, float x, float y, float z) {
+    const Mat m = translated(x, y, z);
+    NewtonBody* b = NewtonCreateBody(world, c, m.data());
+    NewtonReleaseCollision(world, c);
+    return b;
+}
+
+NewtonBody* staticBox(NewtonWorld* world, float x, float y, float z, float dx = 1, float dy = 1, float dz = 1,
+                      int id = 0) {
+    return staticBody(world, NewtonCreateBox(world, dx, dy, dz, id, nullptr), x, y, z);
+}
+
+struct RayHit {
+    const NewtonBody* body;
+    float normal[3];
+    int id;
+    float fraction;
+};
+
+// What the ray filter sees, and what it answers.
+struct RayLog {
+    enum Answer { Fraction, One, Zero, DestroyAndOne } answer = Fraction;
+    NewtonWorld* world = nullptr;
+    std::vector<RayHit> hits;
+    std::vector<const NewtonBody*> asked;  // prefilter calls
+    const NewtonBody* skip = nullptr;      // the prefilter refuses it
+    bool collisionMatched = true;          // the prefilter was given each body's own collision
+};
+
+dFloat rayFilter(const NewtonBody* body, const dFloat* normal, int id, void* ud, dFloat t) {
+    RayLog& log = *static_cast<RayLog*>(ud);
+    log.hits.push_back(RayHit{body, {normal[0], normal[1], normal[2]}, id, t});
+    switch (log.answer) {
+    case RayLog::Fraction:
+        return t;
+    case RayLog::One:
+        return 1;
+    case RayLog::Zero:
+        return 0;
+    case RayLog::DestroyAndOne:
+        NewtonDestroyBody(log.world, body);
+        return 1;
+    }
+    return t;
+}
+
+unsigned rayPrefilter(const NewtonBody* body, const NewtonCollision* collision, void* ud) {
+    RayLog& log = *static_cast<RayLog*>(ud);
+    log.asked.push_back(body);
+    if (collision != NewtonBodyGetCollision(body)) log.collisionMatched = false;
+    return body == log.skip ? 0 : 1;
+}
+
+void castRay(NewtonWorld* world, RayLog& log, float x0, float y0, float z0, float x1, float y1, float z1,
+             bool withPrefilter = true) {
+    const float p0[3] = {x0, y0, z0}, p1[3] = {x1, y1, z1};
+    log.world = world;
+    NewtonWorldRayCast(world, p0, p1, rayFilter, &log, withPrefilter ? rayPrefilter : nullptr);
+}
+
+void expectVec(const float* v, float x, float y, float z, float tol = 1e-4f) {
+    EXPECT_NEAR(v[0], x, tol);
+    EXPECT_NEAR(v[1], y, tol);
+    EXPECT_NEAR(v[2], z, tol);
+}
+
+void countBody(const NewtonBody*, void* ud) { ++*static_cast<int*>(ud); }
+
+int bodiesIn(NewtonWorld* world) {
+    const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
+    int n = 0;
+    NewtonWorldForEachBodyInAABBDo(world, lo, hi, countBody, &n);
+    return n;
+}
+
+TEST_F(WorldTest, RayClippedByTheFilterEndsWithTheNearestHit) {
+    NewtonBody* far = staticBox(world, 5, 0, 0);
+    NewtonBody* near = staticBox(world, 2, 0, 0);
+    RayLog log;
+    castRay(world, log, 0, 0, 0, 10, 0, 0);
+    ASSERT_FALSE(log.hits.empty());
+    const RayHit& last = log.hits.back();
+    EXPECT_EQ(last.body, near);
+    EXPECT_NEAR(last.fraction, 0.15f, 1e-4f);
+    expectVec(last.normal, -1, 0, 0);
+    for (const RayHit& h : log.hits) EXPECT_NE(h.body, far) << "a farther hit after the clip";
+    EXPECT_TRUE(log.collisionMatched);
+}
+
+TEST_F(WorldTest, RayKeptWholeReportsEveryBodyOnceAndZeroEndsIt) {
+    NewtonBody* a = staticBox(world, 2, 0, 0);
+    NewtonBody* b = staticBox(world, 5, 0, 0);
+    RayLog whole;
+    whole.answer = RayLog::One;
+    castRay(world, whole, 0, 0, 0, 10, 0, 0);
+    ASSERT_EQ(whole.hits.size(), 2u);
+    const RayHit& ha = whole.hits[0].body == a ? whole.hits[0] : whole.hits[1];
+    const RayHit& hb = whole.hits[0].body == b ? whole.hits[0] : whole.hits[1];
+    EXPECT_NEAR(ha.fraction, 0.15f, 1e-4f);
+    EXPECT_NEAR(hb.fraction, 0.45f, 1e-4f);
+
+    RayLog stop;
+    stop.answer = RayLog::Zero;
+    castRay(world, stop, 0, 0, 0, 10, 0, 0);
+    EXPECT_EQ(stop.hits.size(), 1u);
+}
+
+TEST_F(WorldTest, RayPrefilterSkipsABodyAndTheRayGoesOn) {
+    NewtonBody* near = staticBox(world, 2, 0, 0);
+    NewtonBody* far = staticBox(world, 5, 0, 0);
+    RayLog log;
+    log.skip = near;
+    castRay(world, log, 0, 0, 0, 10, 0, 0);
+    ASSERT_EQ(log.hits.size(), 1u);
+    EXPECT_EQ(log.hits[0].body, far);
+    EXPECT_NEAR(log.hits[0].fraction, 0.45f, 1e-4f);
+    EXPECT_EQ(log.asked.size(), 2u);
+}
+
+TEST_F(WorldTest, RayMeetsRoundShapesAtTheirSurfaceWhateverTheCentreOfMass) {
+    NewtonBody* ball = staticBody(world, NewtonCreateSphere(world, 1, 1, 1, 0, nullptr), 5, 0, 0);
+    RayLog log;
+    castRay(world, log, 5, 5, 0, 5, -5, 0);
+    ASSERT_EQ(log.hits.size(), 1u);
+    EXPECT_EQ(log.hits[0].body, ball);
+    EXPECT_NEAR(log.hits[0].fraction, 0.4f, 1e-3f);
+    expectVec(log.hits[0].normal, 0, 1, 0, 1e-3f);
+
+    // A dynamic box whose centre of mass sits off its middle: the shape stays where the matrix puts it.
+    NewtonBody* box = dynamicBox(1, -5, 0, 0);
+    const float com[3] = {0.3f, 0.2f, 0};
+    NewtonBodySetCentreOfMass(box, com);
+    RayLog boxLog;
+    castRay(world, boxLog, -5, 5, 0, -5, -5, 0);
+    ASSERT_EQ(boxLog.hits.size(), 1u);
+    EXPECT_NEAR(boxLog.hits[0].fraction, 0.45f, 1e-4f);
+    expectVec(boxLog.hits[0].normal, 0, 1, 0);
+}
+
+// A floor tree of two triangles, x in [-5, 0] with attribute 7 and x in [0, 5] with attribute 9, at y = 0.
+NewtonBody* treeFloor(NewtonWorld* world) {
+    NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+    NewtonTreeCollisionBeginBuild(tree);
+    const float left[9] = {-5, 0, -5, -5, 0, 5, 0, 0, 0};
+    const float right[9] = {0, 0, 0, 5, 0, 5, 5, 0, -5};
+    NewtonTreeCollisionAddFace(tree, 3, left, 12, 7);
+    NewtonTreeCollisionAddFace(tree, 3, right, 12, 9);
+    NewtonTreeCollisionEndBuild(tree, 0);
+    return staticBody(world, tree, 0, 0, 0);
+}
+
+TEST_F(WorldTest, RayIdsAreTreeFaceAttributesAndCompoundChildIds) {
+    NewtonBody* floor = treeFloor(world);
+    RayLog log;
+    castRay(world, log, -3, 2, 0, -3, -2, 0);
+    castRay(world, log, 3, 2, 0, 3, -2, 0);
+    ASSERT_EQ(log.hits.size(), 2u);
+    EXPECT_EQ(log.hits[0].body, floor);
+    EXPECT_EQ(log.hits[0].id, 7);
+    EXPECT_EQ(log.hits[1].id, 9);
+    EXPECT_NEAR(log.hits[0].fraction, 0.5f, 1e-4f);
+    expectVec(log.hits[0].normal, 0, 1, 0);
+
+    const Mat l = translated(-1, 10, 0), r = translated(1, 10, 0);
+    NewtonCollision* parts[2] = {NewtonCreateBox(world, 1, 1, 1, 3, l.data()), NewtonCreateBox(world, 1, 1, 1, 4, r.data())};
+    NewtonCollision* both = NewtonCreateCompoundCollision(world, 2, parts, 0);
+    NewtonReleaseCollision(world, parts[0]);
+    NewtonReleaseCollision(world, parts[1]);
+    staticBody(world, both, 0, 0, 0);
+    RayLog compound;
+    castRay(world, compound, -1, 20, 0, -1, 5, 0);
+    castRay(world, compound, 1, 20, 0, 1, 5, 0);
+    ASSERT_EQ(compound.hits.size(), 2u);
+    EXPECT_EQ(compound.hits[0].id, 3);
+    EXPECT_EQ(compound.hits[1].id, 4);
+}
+
+TEST_F(WorldTest, RayFilterMayDestroyTheBodyItIsGiven) {
+    staticBox(world, 2, 0, 0);
+    staticBox(world, 5, 0, 0);
+    ASSERT_EQ(bodiesIn(world), 2);
+    RayLog log;
+    log.answer = RayLog::DestroyAndOne;
+    castRay(world, log, 0, 0, 0, 10, 0, 0);
+    EXPECT_EQ(log.hits.size(), 2u);
+    EXPECT_EQ(bodiesIn(world), 0);
+}
+
+TEST_F(WorldTest, RayThatMissesOrIsMalformedCallsNothing) {
+    staticBox(world, 2, 0, 0);
+    const float nan = std::nanf("");
+    struct Case {
+        float p[6];
+    } cases[] = {
+        {{0, 5, 0, 10, 5, 0}},    // passes above the box
+        {{0, 0, 0, 1, 0, 0}},     // ends before it
+        {{2, 0, 0, 2, 0, 0}},     // no length (inside the box)
+        {{nan, 0, 0, 10, 0, 0}},  // not a number
+    };
+    for (const Case& c : cases) {
+        RayLog log;
+        castRay(world, log, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5]);
+        EXPECT_TRUE(log.hits.empty()) << c.p[0] << " " << c.p[3];
+    }
+    const float p0[3] = {0, 0, 0}, p1[3] = {10, 0, 0};
+    NewtonWorldRayCast(nullptr, p0, p1, rayFilter, nullptr, nullptr);
+    NewtonWorldRayCast(world, p0, p1, nullptr, nullptr, nullptr);
+}
+
+// ---- convex casts ----
+
+struct CastLog {
+    std::vector<const NewtonBody*> asked;
+    const NewtonBody* skip = nullptr;
+};
+
+unsigned castPrefilter(const NewtonBody* body, const NewtonCollision*, void* ud) {
+    CastLog& log = *static_cast<CastLog*>(ud);
+    log.asked.push_back(body);
+    return body == log.skip ? 0 : 1;
+}
+
+struct CastResult {
+    int count = 0;
+    float t = -1;
+    NewtonWorldConvexCastReturnInfo info[8] = {};
+};
+
+CastResult sweep(NewtonWorld* world, NewtonCollision* shape, const Mat& from, float tx, float ty, float tz,
+                 CastLog* log = nullptr, int max = 8) {
+    CastResult r;
+    const float target[3] = {tx, ty, tz};
+    r.count = NewtonWorldConvexCast(world, from.data(), target, shape, &r.t, log, log ? castPrefilter : nullptr,
+                                    r.info, max, 0);
+    return r;
+}
+
+class CastTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        cube = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+    }
+    void TearDown() override {
+        NewtonReleaseCollision(world, cube);
+        WorldTest::TearDown();
+    }
+    NewtonCollision* cube = nullptr;
+};
+
+TEST_F(CastTest, BoxSweptOntoAFloorStopsAtItsSurface) {
+    NewtonBody* floor = floorBox();
+    const CastResult r = sweep(world, cube, translated(0, 3, 0), 0, -3, 0);
+    ASSERT_GT(r.count, 0);
+    EXPECT_NEAR(r.t, 2.5f / 6, 2e-3f);
+    for (int i = 0; i < r.count; ++i) {
+        const NewtonWorldConvexCastReturnInfo& c = r.info[i];
+        EXPECT_EQ(c.m_hitBody, floor);
+        expectVec(c.m_normal, 0, 1, 0, 1e-3f);
+        EXPECT_NEAR(c.m_point[1], 0, 0.01f);
+        EXPECT_LT(c.m_penetration, 0.01f);
+        EXPECT_GE(c.m_penetration, 0);
+        EXPECT_EQ(c.m_contactID, 0);
+    }
+}
+
+TEST_F(CastTest, ShapeOffsetAndThinWallsAreSweptExactly) {
+    floorBox();
+    const Mat offset = translated(0, -1, 0);
+    NewtonCollision* lowered = NewtonCreateBox(world, 1, 1, 1, 0, offset.data());
+    const CastResult low = sweep(world, lowered, translated(0, 3, 0), 0, -3, 0);
+    NewtonReleaseCollision(world, lowered);
+    ASSERT_GT(low.count, 0);
+    EXPECT_NEAR(low.t, 1.5f / 6, 2e-3f);
+
+    // A wall 0.1 thick that one long sweep crosses entirely.
+    NewtonBody* wall = staticBox(world, 0, 5, 0, 0.1f, 4, 4);
+    const CastResult r = sweep(world, cube, translated(-10, 5, 0), 10, 5, 0);
+    ASSERT_GT(r.count, 0);
+    EXPECT_EQ(r.info[0].m_hitBody, wall);
+    EXPECT_NEAR(r.t, (10 - 0.55f) / 20, 1e-3f);
+    expectVec(r.info[0].m_normal, -1, 0, 0, 1e-3f);
+}
+
+TEST_F(CastTest, ShapeStartingInsideABodyMeetsItAtOnceWithItsDepth) {
+    NewtonBody* floor = floorBox();
+    const CastResult r = sweep(world, cube, translated(0, 0.2f, 0), 0, 3, 0);
+    ASSERT_GT(r.count, 0);
+    EXPECT_EQ(r.t, 0);
+    float deepest = 0;
+    for (int i = 0; i < r.count; ++i) {
+        EXPECT_EQ(r.info[i].m_hitBody, floor);
+        deepest = std::fmax(deepest, r.info[i].m_penetration);
+    }
+    EXPECT_NEAR(deepest, 0.3f, 0.01f);
+}
+
+TEST_F(CastTest, NothingMetOrEverythingSkippedGivesNoContactAndFractionOne) {
+    NewtonBody* floor = floorBox();
+    const CastResult up = sweep(world, cube, translated(0, 3, 0), 0, 9, 0);
+    EXPECT_EQ(up.count, 0);
+    EXPECT_EQ(up.t, 1);
+
+    CastLog log;
+    log.skip = floor;
+    const CastResult skipped = sweep(world, cube, translated(0, 3, 0), 0, -3, 0, &log);
+    EXPECT_EQ(skipped.count, 0);
+    EXPECT_EQ(skipped.t, 1);
+    ASSERT_EQ(log.asked.size(), 1u);
+    EXPECT_EQ(log.asked[0], floor);
+}
+
+TEST_F(CastTest, BodiesMetAtTheSameTimeShareTheContactsAndANearerOneWins) {
+    NewtonBody* left = staticBox(world, -1.5f, 0, 0);
+    NewtonBody* right = staticBox(world, 1.5f, 0, 0);
+    NewtonCollision* wide = NewtonCreateBox(world, 4, 1, 1, 0, nullptr);
+    const CastResult both = sweep(world, wide, translated(0, 3, 0), 0, -3, 0);
+    bool sawLeft = false, sawRight = false;
+    for (int i = 0; i < both.count; ++i) {
+        sawLeft |= both.info[i].m_hitBody == left;
+        sawRight |= both.info[i].m_hitBody == right;
+    }
+    EXPECT_TRUE(sawLeft && sawRight);
+    EXPECT_NEAR(both.t, 2 / 6.0f, 2e-3f);
+
+    const Mat raised = translated(1.5f, 0.5f, 0);
+    NewtonBodySetMatrix(right, raised.data());
+    const CastResult nearer = sweep(world, wide, translated(0, 3, 0), 0, -3, 0);
+    ASSERT_GT(nearer.count, 0);
+    for (int i = 0; i < nearer.count; ++i) EXPECT_EQ(nearer.info[i].m_hitBody, right);
+    EXPECT_NEAR(nearer.t, 1.5f / 6, 2e-3f);
+
+    const CastResult one = sweep(world, wide, translated(0, 3, 0), 0, -3, 0, nullptr, 1);
+    EXPECT_EQ(one.count, 1);
+    NewtonReleaseCollision(world, wide);
+}
+
+TEST_F(CastTest, ContactIdsAreTreeFaceAttributes) {
+    NewtonBody* floor = treeFloor(world);
+    const CastResult r = sweep(world, cube, translated(3, 3, 0), 3, -3, 0);
+    ASSERT_GT(r.count, 0);
+    EXPECT_EQ(r.info[0].m_hitBody, floor);
+    EXPECT_EQ(r.info[0].m_contactID, 9);
+    EXPECT_NEAR(r.t, 2.5f / 6, 2e-3f);
+    expectVec(r.info[0].m_normal, 0, 1, 0, 1e-3f);
+}
+
+TEST_F(CastTest, MalformedCastsReportNothing) {
+    floorBox();
+    const float target[3] = {0, -3, 0};
+    const Mat from = translated(0, 3, 0);
+    Mat bad = from;
+    bad[13] = std::nanf("");
+    NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+    NewtonWorldConvexCastReturnInfo info[2];
+    float t = -1;
+    EXPECT_EQ(NewtonWorldConvexCast(world, from.data(), target, cube, &t, nullptr, nullptr, nullptr, 2, 0), 0);
+    EXPECT_EQ(t, 1);
+    EXPECT_EQ(NewtonWorldConvexCast(world, from.data(), target, cube, &t, nullptr, nullptr, info, 0, 0), 0);
+    EXPECT_EQ(NewtonWorldConvexCast(world, bad.data(), target, cube, &t, nullptr, nullptr, info, 2, 0), 0);
+    EXPECT_EQ(NewtonWorldConvexCast(world, from.data(), target, tree, &t, nullptr, nullptr, info, 2, 0), 0);
+    EXPECT_EQ(NewtonWorldConvexCast(world, from.data(), target, nullptr, &t, nullptr, nullptr, info, 2, 0), 0);
+    EXPECT_EQ(t, 1);
+    // Without a place for the fraction the contacts still come.
+    EXPECT_GT(NewtonWorldConvexCast(world, from.data(), target, cube, nullptr, nullptr, nullptr, info, 2, 0), 0);
+    NewtonReleaseCollision(world, tree);
+}
+
+}  // namespace
