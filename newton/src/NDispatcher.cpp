@@ -1,13 +1,49 @@
 #include "NDispatcher.h"
 
+#include <utility>
+
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "NBody.h"
 #include "NMaterialTable.h"
 #include "NWorld.h"
 
 namespace newton {
 
+namespace {
+
+// Exchanges the point's two sides: Bullet's edge fix expects the triangle on side B.
+void swapSides(btManifoldPoint& p) {
+    std::swap(p.m_localPointA, p.m_localPointB);
+    std::swap(p.m_positionWorldOnA, p.m_positionWorldOnB);
+    p.m_normalWorldOnB = -p.m_normalWorldOnB;
+    std::swap(p.m_partId0, p.m_partId1);
+    std::swap(p.m_index0, p.m_index1);
+}
+
+}  // namespace
+
 NDispatcher::NDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
     setNearCallback(&NMaterialTable::nearCallback);
+    gContactAddedCallback = &NDispatcher::contactAdded;
+}
+
+void NDispatcher::smoothEdges(const btCollisionObject* treeBody) {
+    const int flags = treeBody->getCollisionFlags();
+    if (!(flags & btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK))
+        const_cast<btCollisionObject*>(treeBody)->setCollisionFlags(flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+}
+
+bool NDispatcher::contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                               const btCollisionObjectWrapper* w1, int part1, int index1) {
+    if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    } else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+        swapSides(cp);
+        btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+        swapSides(cp);
+    }
+    return true;
 }
 
 bool NDispatcher::needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) {

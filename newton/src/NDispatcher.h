@@ -11,6 +11,13 @@ public:
     explicit NDispatcher(btCollisionConfiguration* config);
     // Overrides btCollisionDispatcher::needsCollision.
     bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override;
+    // For a tree's body: its contacts go through contactAdded (Bullet calls it only for flagged bodies).
+    static void smoothEdges(const btCollisionObject* treeBody);
+
+private:
+    // Bullet's contact-added hook: a contact on an internal edge of a tree takes the surface's normal.
+    static bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                             const btCollisionObjectWrapper* w1, int part1, int index1);
 };
 
 }  // namespace newton

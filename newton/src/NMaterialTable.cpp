@@ -5,6 +5,7 @@
 
 #include "NBody.h"
 #include "NContactJoint.h"
+#include "NDispatcher.h"
 #include "NWorld.h"
 
 namespace newton {
@@ -191,6 +192,9 @@ void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher&
             return;
         }
     }
+    // Contacts with a tree are smoothed over its internal edges.
+    if (o0->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) NDispatcher::smoothEdges(o0);
+    if (o1->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) NDispatcher::smoothEdges(o1);
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     applyPairMaterial(pair, material);
 }

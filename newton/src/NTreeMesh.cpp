@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "NShape.h"
 #include "NWorld.h"
 
@@ -34,6 +36,7 @@ void grow(LayerVector<T>& v, std::size_t more) {
 NTreeMesh::NTreeMesh() { m_empty = new btEmptyShape(); }
 
 NTreeMesh::~NTreeMesh() {
+    delete m_edges;
     delete m_bvh;
     delete m_mesh;
     delete m_empty;
@@ -114,6 +117,23 @@ bool convexLoop(const LayerVector<std::uint32_t>& ids, const LayerVector<btVecto
     return true;
 }
 
+// Takes out the points where a (convex) loop runs straight on: the merged face keeps only its corners.
+void dropStraightPoints(LayerVector<std::uint32_t>& ids, const LayerVector<btVector3>& points) {
+    std::size_t i = 0;
+    while (ids.size() > 3 && i < ids.size()) {
+        const std::size_t count = ids.size();
+        const btVector3& a = points[ids[(i + count - 1) % count]];
+        const btVector3& b = points[ids[i]];
+        const btVector3& c = points[ids[(i + 1) % count]];
+        const btVector3 u = b - a, v = c - b;
+        if (u.cross(v).length() <= kMergeTurnTolerance * u.length() * v.length()) {
+            ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
 }  // namespace
 
 void NTreeMesh::mergeCoplanarFaces() {
@@ -187,6 +207,7 @@ void NTreeMesh::mergeCoplanarFaces() {
                 while (b.ids[j] != from) ++j;
                 for (std::size_t k = 1; k + 1 < b.ids.size(); ++k) joined.push_back(b.ids[(j + k) % b.ids.size()]);
                 if (!convexLoop(joined, points, a.normal)) continue;
+                dropStraightPoints(joined, points);
                 a.ids.swap(joined);
                 b.alive = false;
                 touched[f] = touched[g] = true;
@@ -231,6 +252,7 @@ void NTreeMesh::endBuild(bool optimize) {
     LayerVector<std::int32_t> attributes;
     btTriangleMesh* mesh = nullptr;
     btBvhTriangleMeshShape* bvh = nullptr;
+    btTriangleInfoMap* edges = nullptr;
     try {
         mesh = new btTriangleMesh(true, false);
         for (const Face& f : m_faces) {
@@ -244,14 +266,23 @@ void NTreeMesh::endBuild(bool optimize) {
                 attributes.push_back(f.attribute);
             }
         }
-        if (!attributes.empty()) bvh = new btBvhTriangleMeshShape(mesh, true, true);
+        if (!attributes.empty()) {
+            bvh = new btBvhTriangleMeshShape(mesh, true, true);
+            // Contacts on an edge shared by two triangles of one surface get the surface's normal
+            // (see NDispatcher), so bodies slide over the edges instead of catching on them.
+            edges = new btTriangleInfoMap();
+            btGenerateInternalEdgeInfo(bvh, edges);
+        }
     } catch (...) {
+        delete edges;
         delete bvh;
         delete mesh;
         throw;
     }
+    delete m_edges;
     delete m_bvh;
     delete m_mesh;
+    m_edges = edges;
     if (bvh) {
         m_mesh = mesh;
         m_bvh = bvh;

@@ -5,6 +5,7 @@
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
 #include "Memory.h"
@@ -61,6 +62,7 @@ private:
     LayerVector<std::int32_t> m_triangleAttributes;
     btTriangleMesh* m_mesh = nullptr;
     btBvhTriangleMeshShape* m_bvh = nullptr;
+    btTriangleInfoMap* m_edges = nullptr;  // which triangle edges are internal, for smooth sliding
     btEmptyShape* m_empty = nullptr;
 };
 
