@@ -394,6 +394,48 @@ public:
     virtual void setType(int type) = 0;
 };
 
+// Shows one of several host panels (its pages) and switches between them.
+class WDG_API IPageControl {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual int getCurrentPageIndex() = 0;         // -1: none
+    virtual void setCurrentPageIndex(int index) = 0;  // clamped into the pages
+    virtual int getTransitionMode() = 0;
+    // 1 fade out then in, 2 cross-fade, 3 fade through the foreground colour, else instant;
+    // applies from the next switch.
+    virtual void setTransitionMode(int mode) = 0;
+    virtual void addPage(IPanel* page) = 0;        // the first page is shown; never owned
+    virtual void removePage(IPanel* page) = 0;     // indices are not adjusted
+    virtual IPanel* getPage(int index) = 0;        // null outside the pages
+    virtual int getPageCount() = 0;
+    virtual void hideAllPages() = 0;               // and no page is current
+};
+
+// A page control with a strip of tabs, one per page, labelled with the page's caption.
+class WDG_API ITabbedPageControl {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual IPageControl* getPageControl() = 0;  // pages are added and removed through it
+    virtual int getTabWidth() = 0;
+    virtual void setTabWidth(int width) = 0;
+    virtual Color getTextColor() = 0;
+    virtual void setTextColor(Color colour) = 0;
+    virtual Color getHoverTextColor() = 0;
+    virtual void setHoverTextColor(Color colour) = 0;
+    virtual Color getActiveTextColor() = 0;
+    virtual void setActiveTextColor(Color colour) = 0;
+    virtual int getTextSchemeColor() = 0;
+    virtual void setTextSchemeColor(int index) = 0;
+    virtual int getHoverTextSchemeColor() = 0;
+    virtual void setHoverTextSchemeColor(int index) = 0;
+    virtual int getActiveTextSchemeColor() = 0;
+    virtual void setActiveTextSchemeColor(int index) = 0;
+    virtual bool isTabStripShown() = 0;
+    virtual void setTabStripShown(bool shown) = 0;
+};
+
 // A panel showing one text.
 class WDG_API ILabel {
 public:

@@ -6,8 +6,10 @@
 #include "cButton.h"
 #include "cCheckBox.h"
 #include "cColorSchemeManager.h"
+#include "cPageControl.h"
 #include "cPanel.h"
 #include "cScrollBar.h"
+#include "cTabbedPageControl.h"
 #include "host.h"
 
 namespace wdg {
@@ -96,6 +98,7 @@ void cViewport::unregisterPanel(cPanel* panel)
     registry_.remove(panel);
     pendingDestroy_.remove(panel);
     forgetFocus(panel);
+    cPageControl::forgetDestroyedPage(panel);
 }
 
 void cViewport::forgetFocus(cPanel* panel)
@@ -147,18 +150,18 @@ ICheckBox* cViewport::createCheckBox(int x, int y, int w, int h)
     return adopt(new (std::nothrow) cCheckBox(x, y, w, h));
 }
 
+IPageControl* cViewport::createPageControl(int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cPageControl(x, y, w, h));
+}
+
+ITabbedPageControl* cViewport::createTabbedPageControl(int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cTabbedPageControl(x, y, w, h));
+}
+
 // The factories below make widgets that are built on top of the panel; until each one
 // exists its factory makes nothing and returns null.
-IPageControl* cViewport::createPageControl(int, int, int, int)
-{
-    return nullptr;
-}
-
-ITabbedPageControl* cViewport::createTabbedPageControl(int, int, int, int)
-{
-    return nullptr;
-}
-
 IListBox* cViewport::createListBox(float, int, int, int, int, int)
 {
     return nullptr;
