@@ -30,7 +30,7 @@ constexpr std::size_t kLengthOffset = 8;
 constexpr std::size_t kCrcOffset = 12;
 static_assert(kCrcOffset + 4 == kHeaderSize, "the CRC closes the header");
 // The largest payload a reader accepts (a level's tree stays far below it).
-constexpr std::uint32_t kMaxPayload = 16u << 20;
+constexpr std::uint32_t kMaxPayload = 64u << 20;
 
 // Kinds as stored; the values are part of the format.
 enum Kind : std::uint16_t {

@@ -297,6 +297,9 @@ TEST_F(SerializeTest, MutatedBlobsNeverCrashAndNeverLeak) {
                 default: b[rng() % b.size()] = static_cast<unsigned char>(rng()); break;
             }
         }
+        // A cut header keeps no stray length either.
+        if (b.size() < newton::serial::kHeaderSize && b.size() > newton::serial::kLengthOffset)
+            b.resize(newton::serial::kLengthOffset);
         // Most rounds reseal the blob so the structure checks behind the CRC get the mutations too. The others
         // keep a length the blob can hold: a length up to the cap costs a payload buffer of that size (the
         // corrupt-blob table has those).
