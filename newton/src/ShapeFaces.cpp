@@ -12,9 +12,10 @@ namespace {
 // Faces of at most this many points go through a buffer on the stack.
 constexpr int kStackFacePoints = 64;
 
-class FaceVisitor {
+// Hands every face of a collision to a polygon callback, in the frame of a matrix.
+class ShapeFaces {
 public:
-    FaceVisitor(NewtonCollisionIterator cb, void* ud) : m_cb(cb), m_ud(ud) {}
+    ShapeFaces(NewtonCollisionIterator cb, void* ud) : m_cb(cb), m_ud(ud) {}
 
     void emit(const btTransform& t, int count, const btVector3* points, const float* xyz, int faceId) {
         float local[3 * kStackFacePoints];
@@ -78,7 +79,7 @@ void NewtonCollisionForEachPolygonDo(const NewtonCollision* collision, const dFl
     btTransform frame;
     if (!newton::readMatrix(matrix, frame)) return;
     try {
-        newton::FaceVisitor(callback, userData).shape(*newton::NShape::from(collision), frame);
+        newton::ShapeFaces(callback, userData).shape(*newton::NShape::from(collision), frame);
     } catch (const std::bad_alloc&) {
     }
 }
