@@ -13,6 +13,7 @@
 #include "forces.h"
 #include "module.h"
 #include "operations.h"
+#include "ragdoll.h"
 #include "world.h"
 
 namespace {
@@ -85,9 +86,9 @@ void wakeAround(const PhysicsActor* entity, float margin)
 void destroyObject(PhysicsActor* entity)
 {
     if (isRagdoll(entity)) {
-        // A ragdoll is destroyed by its own operation, which clears physicsObject and
-        // physicsState itself, followed by a cache flush; ragdolls are not built yet, so there is
-        // nothing to destroy.
+        // The ragdoll's own operation clears physicsObject and physicsState itself.
+        PhysicsRagdoll_Destroy(entity);
+        NewtonInvalidateCache(g_world);
         return;
     }
     NewtonDestroyBody(g_world, bodyOf(entity));
@@ -117,8 +118,9 @@ void Physics_CreateRigidBody(PhysicsActor* entity)
     entity->physicsState |= kind;
 
     if (isRagdoll(entity)) {
-        // The ragdoll is built from the entity's model by its own operation, followed by a cache
-        // flush; ragdolls are not built yet, so the entity stays without an object.
+        // The ragdoll is built from the entity's model.
+        PhysicsRagdoll_Create(g_world, entity);
+        NewtonInvalidateCache(g_world);
         return;
     }
 
