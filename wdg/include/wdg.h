@@ -501,6 +501,31 @@ public:
     virtual void setHoverTextSchemeColor(eSchemeColor index) = 0;
 };
 
+// A single-line text field with a caret, a selection, clipboard copy, cut and paste, and undo.
+class WDG_API ITextInput {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual const char* getText() = 0;           // null while the field holds no text
+    virtual void setText(const char* text) = 0;  // a translated copy, cut to the maximum length
+    virtual Color getTextColor() = 0;
+    virtual void setTextColor(Color colour) = 0;
+    virtual int getTextSchemeColor() = 0;
+    virtual void setTextSchemeColor(int index) = 0;
+    virtual int getHorizontalAlignment() = 0;    // 0 left, 1 right, 2 centre
+    virtual void setHorizontalAlignment(int alignment) = 0;
+    virtual int getVerticalAlignment() = 0;      // 0 top, 1 centre, 2 bottom
+    virtual void setVerticalAlignment(int alignment) = 0;
+    virtual int getPadding() = 0;
+    virtual void setPadding(int padding) = 0;
+    virtual bool isReadOnly() = 0;
+    virtual void setReadOnly(bool readOnly) = 0;  // a read-only field is no tab stop
+    virtual int getMaxLength() = 0;
+    virtual void setMaxLength(int length) = 0;    // cuts the text; empties the undo history
+    virtual bool isDigitsOnly() = 0;
+    virtual void setDigitsOnly(bool digitsOnly) = 0;  // typed characters only; pastes are not filtered
+};
+
 // The root of the widget tree and the host's way into the toolkit.
 class WDG_API IViewport {
 public:

@@ -9,6 +9,7 @@
 #include "cPageControl.h"
 #include "cPanel.h"
 #include "cScrollBar.h"
+#include "cTextInput.h"
 #include "cTabbedPageControl.h"
 #include "host.h"
 
@@ -150,6 +151,11 @@ ICheckBox* cViewport::createCheckBox(int x, int y, int w, int h)
     return adopt(new (std::nothrow) cCheckBox(x, y, w, h));
 }
 
+ITextInput* cViewport::createTextInput(int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cTextInput(x, y, w, h));
+}
+
 IPageControl* cViewport::createPageControl(int x, int y, int w, int h)
 {
     return adopt(new (std::nothrow) cPageControl(x, y, w, h));
@@ -183,11 +189,6 @@ IBindListBox* cViewport::createBindListBox(float, int, int, int, int, int)
 }
 
 ITextBox* cViewport::createTextBox(int, int, int, int, int)
-{
-    return nullptr;
-}
-
-ITextInput* cViewport::createTextInput(int, int, int, int)
 {
     return nullptr;
 }

@@ -54,6 +54,9 @@ public:
     // The next tab index; each tab stop takes one at construction.
     int takeTabIndex() { return tabCounter_++; }
     int getTabCursor() const { return tabCursor_; }
+    // Whether Shift (key 138) and Control (key 137) are held.
+    bool isShiftDown() const { return shiftDown_; }
+    bool isControlDown() const { return controlDown_; }
     cPanel* getFocusedPanel() const { return focused_; }
     // Forgets the focused panel without telling it (it is being destroyed).
     void forgetFocus(cPanel* panel);
