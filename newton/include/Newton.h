@@ -234,15 +234,20 @@ typedef struct NewtonWorldConvexCastReturnInfoTag {
     const NewtonBody* m_hitBody;  /* the body hit */
 } NewtonWorldConvexCastReturnInfo;
 
-/* Casts the segment p0 -> p1 through the world. prefilter (may be NULL) is asked for each body whose box the
- * segment crosses: 0 skips the body. filter is called for each hit nearer than the current limit, with the hit
- * surface's global normal and the fraction of the segment; what it returns becomes the new limit (the fraction
- * clips the segment there and only nearer hits follow, 1 keeps it whole, 0 ends the cast). */
+/* Casts the segment p0 -> p1 through the world. The bodies whose boxes it crosses are taken nearest box first;
+ * prefilter (may be NULL) is asked for each whose box starts before the current limit: 0 skips the body. filter
+ * is called once for a body whose surface the segment enters before the limit, with that surface's global
+ * normal, the collision id there (a tree's face attribute) and the fraction of the segment; what it returns
+ * becomes the new limit (the fraction clips the segment there and only nearer hits follow, 1 keeps it whole, 0
+ * ends the cast). A segment starting inside a convex body does not hit it. The callbacks may create and
+ * destroy bodies; a body destroyed from them goes when the cast ends. */
 void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat* p1, NewtonWorldRayFilterCallback filter,
                         void* userData, NewtonWorldRayPrefilterCallback prefilter);
 /* Sweeps the convex shape from matrix to the position target (orientation kept). Returns how many contacts (at
  * most maxContactsCount) it wrote to info at the earliest time of impact, which goes to *hitParam as a
- * fraction of the sweep (1 when nothing is met). prefilter (may be NULL) is asked as for a ray cast. */
+ * fraction of the sweep (0 when the shape starts touching or inside a body, 1 when nothing is met). Bodies met
+ * within a few millimetres of the earliest impact add their contacts too. prefilter (may be NULL) is asked once
+ * for each body whose box the swept shape's box overlaps. */
 int NewtonWorldConvexCast(const NewtonWorld* world, const dFloat* matrix, const dFloat* target,
                           const NewtonCollision* shape, dFloat* hitParam, void* userData,
                           NewtonWorldRayPrefilterCallback prefilter, NewtonWorldConvexCastReturnInfo* info,

@@ -207,6 +207,7 @@ TEST_F(WorldTest, RayThatMissesOrIsMalformedCallsNothing) {
         {{0, 5, 0, 10, 5, 0}},    // passes above the box
         {{0, 0, 0, 1, 0, 0}},     // ends before it
         {{2, 0, 0, 2, 0, 0}},     // no length (inside the box)
+        {{2, 0, 0, 10, 0, 0}},    // starts inside the box and leaves it
         {{nan, 0, 0, 10, 0, 0}},  // not a number
     };
     for (const Case& c : cases) {
@@ -224,10 +225,12 @@ TEST_F(WorldTest, RayThatMissesOrIsMalformedCallsNothing) {
 struct CastLog {
     std::vector<const NewtonBody*> asked;
     const NewtonBody* skip = nullptr;
+    NewtonWorld* destroyIn = nullptr;  // the prefilter destroys every body after the first it is asked about
 };
 
 unsigned castPrefilter(const NewtonBody* body, const NewtonCollision*, void* ud) {
     CastLog& log = *static_cast<CastLog*>(ud);
+    if (log.destroyIn && !log.asked.empty()) NewtonDestroyBody(log.destroyIn, log.asked.front());
     log.asked.push_back(body);
     return body == log.skip ? 0 : 1;
 }
@@ -345,6 +348,20 @@ TEST_F(CastTest, BodiesMetAtTheSameTimeShareTheContactsAndANearerOneWins) {
     const CastResult one = sweep(world, wide, translated(0, 3, 0), 0, -3, 0, nullptr, 1);
     EXPECT_EQ(one.count, 1);
     NewtonReleaseCollision(world, wide);
+}
+
+TEST_F(CastTest, PrefilterMayDestroyABodyWhoseContactsThenGo) {
+    staticBox(world, -1.5f, 0, 0);
+    staticBox(world, 1.5f, 0, 0);
+    NewtonCollision* wide = NewtonCreateBox(world, 4, 1, 1, 0, nullptr);
+    CastLog log;
+    log.destroyIn = world;
+    const CastResult r = sweep(world, wide, translated(0, 3, 0), 0, -3, 0, &log);
+    NewtonReleaseCollision(world, wide);
+    ASSERT_EQ(log.asked.size(), 2u);
+    ASSERT_GT(r.count, 0);
+    for (int i = 0; i < r.count; ++i) EXPECT_EQ(r.info[i].m_hitBody, log.asked[1]);
+    EXPECT_EQ(bodiesIn(world), 1);
 }
 
 TEST_F(CastTest, ContactIdsAreTreeFaceAttributes) {

@@ -391,6 +391,95 @@ TEST_F(TraceTest, BoxTheLibraryCannotMakeLeavesThePreset)
     EXPECT_TRUE(newton.of("NewtonReleaseCollision").empty());
 }
 
+void appendBytes(void* handle, const void* buffer, int size)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(handle);
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+// A serialised square floor, 20 m across, at the physics world's height 0.
+std::vector<unsigned char> floorTree()
+{
+    NewtonWorld* tool = NewtonCreate();
+    NewtonCollision* tree = NewtonCreateTreeCollision(tool, 0);
+    NewtonTreeCollisionBeginBuild(tree);
+    const float quad[4][3] = {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}};
+    NewtonTreeCollisionAddFace(tree, 4, &quad[0][0], 3 * sizeof(float), 0);
+    NewtonTreeCollisionEndBuild(tree, 1);
+    std::vector<unsigned char> bytes;
+    NewtonCollisionSerialize(tool, tree, appendBytes, &bytes);
+    NewtonReleaseCollision(tool, tree);
+    NewtonDestroy(tool);
+    return bytes;
+}
+
+TEST_F(TraceTest, TracesThroughTheTablesMeetACrateAndPassThroughTheFloor)
+{
+    const std::vector<unsigned char> floor = floorTree();
+    exports.NewtonCollide_RegisterTree(0, -10, -1, -10, 10, 10, 10, static_cast<int>(floor.size()),
+                                       floor.data());
+    exports.Physics_CreateWorld();
+    ASSERT_NE(g_worldBody, nullptr);
+    // A 16-inch crate standing on the floor.
+    testhost::ActorRecord& record = solidEntity(1, 0x11, 7);
+    PhysicsActor* crate = record.actor();
+    crate->collisionType = 0;
+    for (int i = 0; i < 3; ++i) {
+        crate->mins[i] = i < 2 ? -8.0f : 0.0f;
+        crate->maxs[i] = i < 2 ? 8.0f : 16.0f;
+        crate->size[i] = 16.0f;
+    }
+    crate->mass = 10.0f;
+    exports.Physics_CreateRigidBody(crate);
+    ASSERT_NE(crate->physicsObject, nullptr);
+
+    const float above[3] = {0, 0, 100}, below[3] = {0, 0, -100};
+    const PhysicsTraceResult top = ray(above, below);
+    EXPECT_EQ(top.entityNum, 1);
+    EXPECT_EQ(top.contents, 0x11);
+    EXPECT_EQ(top.traceTag, 7);
+    EXPECT_NEAR(top.fraction, (100 - 16) / 200.0f, 1e-3f);
+    expectSweep(top, above, below, top.fraction, 0, 0, 1);
+    EXPECT_NEAR(top.endPos[2], 16, 0.05f);
+
+    const float mins[3] = {-4, -4, -4}, maxs[3] = {4, 4, 4};
+    const PhysicsTraceResult box = trace(above, mins, maxs, below);
+    EXPECT_EQ(box.entityNum, 1);
+    EXPECT_NEAR(box.fraction, (100 - 4 - 16) / 200.0f, 1e-3f);
+    EXPECT_NEAR(box.endPos[2], 20, 0.3f);
+    expectSweep(box, above, below, box.fraction, 0, 0, 1);
+
+    // Beside the crate only the floor lies below: the world body never stops a trace.
+    const float beside[3] = {100, 0, 100}, besideBelow[3] = {100, 0, -100};
+    expectNoHit(ray(beside, besideBelow), beside, besideBelow);
+    expectNoHit(trace(beside, mins, maxs, besideBelow), beside, besideBelow);
+    // The crate passed by number.
+    expectNoHit(ray(above, below, 1), above, below);
+}
+
+TEST_F(TraceTest, BadNumbersFromTheHostAreHarmless)
+{
+    testhost::ActorRecord& e = solidEntity(5);
+    boxAt(e.actor(), 2, 0, 0);
+    const float nan = std::nanf(""), huge = 1e30f;
+    const float nanStart[3] = {nan, 0, 0}, hugeEnd[3] = {huge, 0, 0};
+    const float unit[3] = {-10, -10, -10}, unitMax[3] = {10, 10, 10};
+    const float nanMins[3] = {nan, -10, -10}, hugeMaxs[3] = {huge, 10, 10};
+
+    const PhysicsTraceResult r = ray(nanStart, kEnd);
+    EXPECT_EQ(r.entityNum, TRACE_ENTITY_NONE);
+    EXPECT_EQ(r.fraction, 1.0f);
+    // A NaN bound makes a box, which the library refuses: the preset stays.
+    const PhysicsTraceResult b = trace(kStart, nanMins, unitMax, kEnd);
+    EXPECT_EQ(b.entityNum, TRACE_ENTITY_NONE);
+    EXPECT_EQ(b.contents, 0);
+    // Far-off and enormous sweeps still end.
+    trace(kStart, unit, unitMax, hugeEnd);
+    trace(kStart, unit, hugeMaxs, kEnd);
+    ray(kStart, hugeEnd);
+}
+
 TEST_F(TraceTest, TraceWithoutAWorldMeetsNothing)
 {
     exports.Physics_Shutdown();
