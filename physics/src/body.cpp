@@ -225,7 +225,8 @@ void Physics_BodyToEntity(PhysicsActor* entity)
     if (!entity || !entity->physicsObject)
         return;
     if (isRagdoll(entity)) {
-        // A ragdoll writes its bones' poses through its own update; ragdolls are not built yet.
+        // A ragdoll writes its bones' poses through its own update.
+        PhysicsRagdoll_Update(entity);
         return;
     }
     const NewtonBody* body = bodyOf(entity);
@@ -249,8 +250,8 @@ void Physics_EntityToBody(PhysicsActor* entity, int stop)
     if (!entity || !entity->physicsObject)
         return;
     if (isRagdoll(entity)) {
-        // A ragdoll is driven by its bodies in both copy directions, through its own update;
-        // ragdolls are not built yet.
+        // A ragdoll is driven by its bodies in both copy directions, through its own update.
+        PhysicsRagdoll_Update(entity);
         return;
     }
     // A stopped body stays stopped: a second stop changes nothing, not even the pose.
@@ -293,8 +294,8 @@ void Physics_ApplyImpulse(PhysicsActor* entity, const float deltaVelocity[3], co
         return;
     }
     if (isRagdoll(entity)) {
-        // A ragdoll takes the impulse on its bones through its own operation; ragdolls are not
-        // built yet.
+        // A ragdoll takes the impulse on its root bone.
+        PhysicsRagdoll_ApplyImpulse(entity, deltaVelocity, point);
         return;
     }
     float dv[3], at[3];
@@ -343,7 +344,8 @@ void Physics_TransferBody(PhysicsActor* from, PhysicsActor* to)
         destroyObject(to);
 
     if (isRagdoll(from)) {
-        // A ragdoll moves with its bones through its own operation; ragdolls are not built yet.
+        // A ragdoll moves with its bones.
+        PhysicsRagdoll_Transfer(from, to);
         return;
     }
     NewtonBody* body = bodyOf(from);

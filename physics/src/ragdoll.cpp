@@ -8,6 +8,7 @@
 
 #include "convert.h"
 #include "module.h"
+#include "world.h"
 
 namespace {
 
@@ -216,10 +217,99 @@ void PhysicsRagdoll_Create(NewtonWorld* world, PhysicsActor* entity)
                             ragdoll->boneCapacity - ragdoll->dynamicBoneCount);
 }
 
-void PhysicsRagdoll_Destroy(PhysicsActor* entity)
+void PhysicsRagdoll::Update()
+{
+    const float* at = entity->origin;
+    float origin[3] = {at[0], at[1], at[2]};
+    const bool stampMatched = entity->physicsStamp == g_host.Com_CurrentStamp();
+    int destination = PHYSICS_MSG_DEST_NORMAL;
+    bool allAsleep = true;
+    // Parents come before their children, so a static bone follows the pose its parent took in
+    // this same pass.
+    for (int i = 0; i < boneCapacity; ++i) {
+        PhysicsRagdollBone& bone = bones[i];
+        bone.Update(stampMatched);
+        if (bone.flags & BONE_ASLEEP)
+            continue;
+        allAsleep = false;
+        if (bone.flags & BONE_FORCED)
+            destination = PHYSICS_MSG_DEST_WOKEN;
+        if (!bone.parent) {
+            // Every awake root writes the entity; the last one wins.
+            bone.CopyToEntity(entity);
+            origin[0] = bone.worldMatrix[0][3];
+            origin[1] = bone.worldMatrix[1][3];
+            origin[2] = bone.worldMatrix[2][3];
+        }
+    }
+    if (g_suppressRagdollMessages != 0 || allAsleep)
+        return;
+    g_host.Msg_Begin(destination, PHYSICS_MSG_POSE, 0, origin);
+    g_host.Msg_WriteEntityNumber(entity->number);
+    g_host.Msg_WriteCount(boneCapacity);
+    for (int i = 0; i < boneCapacity; ++i)
+        bones[i].WriteToMessage();
+    g_host.Msg_End();
+}
+
+void PhysicsRagdoll::SetEntity(PhysicsActor* owner)
+{
+    entity = owner;
+    for (int i = 0; i < boneCapacity; ++i) {
+        bones[i].entity = owner;
+        if (bones[i].body)
+            NewtonBodySetUserData(bones[i].body, owner);
+    }
+}
+
+void PhysicsRagdoll_Update(PhysicsActor* entity)
+{
+    if (PhysicsRagdoll* ragdoll = PhysicsRagdoll_Of(entity))
+        ragdoll->Update();
+}
+
+void PhysicsRagdoll_ApplyImpulse(PhysicsActor* entity, const float deltaVelocity[3],
+                                 const float point[3])
 {
     PhysicsRagdoll* ragdoll = PhysicsRagdoll_Of(entity);
-    delete ragdoll;
+    if (!ragdoll)
+        return;
+    // The first root takes it, when it has a body.
+    for (int i = 0; i < ragdoll->boneCapacity; ++i) {
+        const PhysicsRagdollBone& bone = ragdoll->bones[i];
+        if (bone.parent)
+            continue;
+        if (bone.body) {
+            float dv[3], at[3];
+            Physics_LengthToPhysics(deltaVelocity, dv);
+            Physics_LengthToPhysics(point, at);
+            NewtonBodyAddImpulse(bone.body, dv, at);
+        }
+        return;
+    }
+}
+
+void PhysicsRagdoll_Transfer(PhysicsActor* from, PhysicsActor* to)
+{
+    PhysicsRagdoll* ragdoll = PhysicsRagdoll_Of(from);
+    if (!ragdoll)
+        return;
+    from->physicsObject = nullptr;
+    ragdoll->SetEntity(to);
+    to->physicsObject = ragdoll;
+    to->physicsState = from->physicsState;
+    to->physicsPending = from->physicsPending;
+}
+
+void PhysicsRagdoll_Destroy(PhysicsActor* entity)
+{
+    // The host hears of the removal even while pose messages are suppressed.
+    const float origin[3] = {entity->origin[0], entity->origin[1], entity->origin[2]};
+    g_host.Msg_Begin(PHYSICS_MSG_DEST_WOKEN, PHYSICS_MSG_POSE, 0, origin);
+    g_host.Msg_WriteEntityNumber(entity->number);
+    g_host.Msg_WriteCount(0);
+    g_host.Msg_End();
+    delete PhysicsRagdoll_Of(entity);
     entity->physicsState = 0;
     entity->physicsObject = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "forces.h"
 #include "baselib.h"
 #include "materials.h"
+#include "module.h"
 
 PhysicsRagdollBone::PhysicsRagdollBone()
     : newtonWorld(nullptr),
@@ -122,4 +123,76 @@ void PhysicsRagdollBone::Rejoin()
     }
     if (jointParent && body && jointParent->body)
         MakeJoint();
+}
+
+void PhysicsRagdollBone::Update(bool stampMatched)
+{
+    // A bone without a body follows its parent (a root keeps its pose) and is never read: a
+    // static bone, and a dynamic one whose body the library did not make.
+    if ((flags & BONE_STATIC) || !body) {
+        if (parent)
+            Lb_ConcatTransforms(parent->worldMatrix, localMatrix, worldMatrix);
+        if (!(flags & BONE_STATIC))
+            flags = (flags & ~BONE_FORCED) | BONE_ASLEEP;
+    } else {
+        flags &= ~(BONE_ASLEEP | BONE_FORCED);
+        // A bone still owed to the host's pose messages is read and sent whatever its body does.
+        if (sendCounter == 0) {
+            // The stamp has just come to match: the bone is read once even though it sleeps.
+            if (!(flags & BONE_STAMP_MATCHED) && stampMatched && !(flags & BONE_WAS_FORCED))
+                flags |= BONE_FORCED | BONE_WAS_FORCED;
+            if (NewtonBodyGetSleepState(body) != 0 && !(flags & BONE_FORCED))
+                flags |= BONE_ASLEEP;
+        }
+        if (!(flags & BONE_ASLEEP)) {
+            NewtonBodyGetMatrix(body, bodyMatrix);
+            Physics_MatrixToBone(bodyMatrix, worldMatrix);
+        }
+    }
+    if (entity && entity->worldBoneMatrices)
+        std::memcpy(entity->worldBoneMatrices[index], worldMatrix, sizeof worldMatrix);
+    if (stampMatched)
+        flags |= BONE_STAMP_MATCHED;
+    else
+        flags &= ~BONE_STAMP_MATCHED;
+}
+
+void PhysicsRagdollBone::WriteToMessage()
+{
+    float q[4];
+    Lb_MatrixQuaternion(worldMatrix, q);
+    for (float f : q)
+        g_host.Msg_WriteFloat(f);
+    g_host.Msg_WriteFloat(worldMatrix[0][3]);
+    g_host.Msg_WriteFloat(worldMatrix[1][3]);
+    g_host.Msg_WriteFloat(worldMatrix[2][3]);
+    if (sendCounter > 0)
+        --sendCounter;
+}
+
+void PhysicsRagdollBone::CopyToEntity(PhysicsActor* target)
+{
+    const bool held = (target->flags & ACTOR_FLAG_POSE_HOLD) && target->poseHold != 0;
+    if (!held) {
+        // The position waits until the bone's first messages are out.
+        if (sendCounter == 0) {
+            target->origin[0] = worldMatrix[0][3];
+            target->origin[1] = worldMatrix[1][3];
+            target->origin[2] = worldMatrix[2][3];
+        }
+        if (target->flags & ACTOR_FLAG_AXES) {
+            Physics_MatrixToAxes(bodyMatrix, target->axes);
+        } else {
+            float radians[3];
+            Matrix_ToAngles(bodyMatrix, radians);
+            for (int i = 0; i < 3; ++i)
+                target->angles[i] = Physics_RadiansToDegrees(radians[i]);
+            Lb_NormalizeAngles(target->angles);
+        }
+    }
+    float v[3], w[3];
+    NewtonBodyGetVelocity(body, v);
+    NewtonBodyGetOmega(body, w);
+    Physics_LengthToHost(v, target->velocity);
+    Physics_OmegaToHost(w, target->angularVelocity);
 }
