@@ -313,6 +313,22 @@ TEST_F(TextInput, TypingAndDeletingRunsAreSingleUndoSteps)
     EXPECT_EQ(field->selectionLength(), 0);
 }
 
+TEST_F(TextInput, ARestoredShorterTextLeavesNoOldBytesBehind)
+{
+    // Insertions inside the text rely on the bytes after it being zero.
+    focus();
+    type("abcdef");
+    ctrl('z');
+    ASSERT_EQ(text(), "");
+    type("x");
+    key(KEY_HOME);
+    type("y");
+    EXPECT_EQ(text(), "yx");
+    setClipboard("pq");
+    ctrl('v');
+    EXPECT_EQ(text(), "ypqx");
+}
+
 TEST_F(TextInput, UndoAndRedoWalkBackAndForth)
 {
     focus();
