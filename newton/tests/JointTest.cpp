@@ -148,6 +148,9 @@ TEST_F(JointTest, StiffnessStartsAt09AndIsClampedToZeroOne) {
     for (const auto& c : cases) {
         NewtonJointSetStiffness(j, c.given);
         EXPECT_FLOAT_EQ(NewtonJointGetStiffness(j), c.read) << c.given;
+        // It sets the share of the pivot's drift the constraint corrects each sub-step.
+        EXPECT_FLOAT_EQ(newton::NJoint::from(j)->constraint()->getParam(BT_CONSTRAINT_ERP, 0),
+                        c.read * newton::kJointErpAtFullStiffness);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "baselib.h"
+#include "module.h"
 #include "ragdoll_fixture.h"
 
 namespace {
@@ -349,6 +350,50 @@ TEST_F(RagdollUpdate, ABoneWhoseBodyWasNotMadeFollowsItsParentAndNeverKeepsTheRa
     EXPECT_EQ(r->bones[0].flags & BONE_ASLEEP, BONE_ASLEEP);
     EXPECT_EQ(e->origin[2], 5.0f);
     EXPECT_FALSE(host.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+PhysicsActor* g_doomed = nullptr;
+int g_touches = 0;
+
+// The host removing the ragdoll's entity as soon as it touches something.
+void destroyOnTouch(PhysicsActor* a, PhysicsActor* b)
+{
+    ++g_touches;
+    if (g_doomed && (a == g_doomed || b == g_doomed)) {
+        PhysicsActor* e = g_doomed;
+        g_doomed = nullptr;
+        g_exports.Physics_DestroyRigidBody(e);
+    }
+}
+
+TEST_F(RagdollUpdate, TheHostMayDestroyTheRagdollFromATouchInsideTheStep)
+{
+    // The root sits 6 inches above the floor, so it lands within a few frames.
+    const Vec3 lo = {-3, -3, -3}, hi = {3, 3, 3};
+    PhysicsActor* e = entity({-1, 0, 1}, {descriptor(0, 0, lo, hi), descriptor(1, 0, lo, hi),
+                                          descriptor(2, 0, lo, hi)},
+                             pose(0, 0, 6));
+    exports.Physics_CreateRigidBody(e);
+    ASSERT_NE(ragdollOf(e), nullptr);
+    void (*saved)(PhysicsActor*, PhysicsActor*) = g_host.Ent_Touch;
+    g_host.Ent_Touch = destroyOnTouch;
+    g_doomed = e;
+    g_touches = 0;
+    for (int i = 0; i < 60 && e->physicsObject; ++i)
+        exports.Physics_Simulate(FRAME);
+    // It went from inside the step; the world steps on without it.
+    EXPECT_EQ(e->physicsObject, nullptr);
+    EXPECT_GT(g_touches, 0);
+    for (int i = 0; i < 10; ++i)
+        exports.Physics_Simulate(FRAME);
+    g_host.Ent_Touch = saved;
+    g_doomed = nullptr;
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back().counts, std::vector<int>{0});
 }
 
 }  // namespace
