@@ -397,3 +397,37 @@ TEST_F(RagdollUpdate, TheHostMayDestroyTheRagdollFromATouchInsideTheStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RagdollUpdate, EveryBlockOfTheLibraryIsGivenBackByDestructionOrByAClearOfTheWorld)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "destroyed" : "cleared");
+        PhysicsActor* e = faller();
+        PhysicsRagdoll* r = ragdollOf(e);
+        ASSERT_NE(r, nullptr);
+        for (int i = 0; i < 10; ++i)
+            frame(e);
+        if (round == 0) {
+            exports.Physics_DestroyRigidBody(e);
+        } else {
+            // A clear takes every body and joint and leaves the ragdoll to the entity, which the
+            // host drops with the level; here the test frees what is left of it.
+            exports.Physics_ClearWorld();
+            for (int i = 0; i < r->boneCapacity; ++i)
+                r->bones[i].body = nullptr, r->bones[i].joint = nullptr;
+            delete r;
+            e->physicsObject = nullptr;
+        }
+        exports.Physics_Shutdown();
+        EXPECT_EQ(host.liveBlocks(PHYSICS_TAG_LIBRARY), 0);
+        ASSERT_EQ(exports.Physics_Init(), 1);
+        const std::vector<unsigned char> floor = floorTree();
+        exports.NewtonCollide_RegisterTree(0, -FLOOR_HALF, -1, -FLOOR_HALF, FLOOR_HALF, 10, FLOOR_HALF,
+                                           static_cast<int>(floor.size()), floor.data());
+        exports.Physics_CreateWorld();
+    }
+}
+
+}  // namespace
