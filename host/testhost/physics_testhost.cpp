@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+// The module's kept console-variable pointers (its world state), which point into
+// PhysicsHost::cvars.
+extern HostCvar* g_gravityCvar;
+extern HostCvar* g_ragdollSelfCollideCvar;
+
 namespace testhost {
 
 namespace {
@@ -325,7 +330,13 @@ void PhysicsHost::reset()
     entities.clear();
     models.clear();
     cvars.clear();
+    g_gravityCvar = nullptr;
+    g_ragdollSelfCollideCvar = nullptr;
     strings.clear();
+    for (const auto& [block, info] : live)
+        ADD_FAILURE() << "a block of " << info.size << " bytes with tag " << info.tag
+                      << " was still live when the host was reset";
+    live.clear();
     addEntity(0);
 }
 
@@ -398,6 +409,9 @@ void PhysicsFixture::TearDown()
     if (exports.Physics_Shutdown)
         exports.Physics_Shutdown();
     EXPECT_FALSE(host.messageOpen) << "the module left a host message open";
+    // Shut down, the module holds no tree copies and the library none of its memory.
+    EXPECT_EQ(host.liveBlocks(PHYSICS_TAG_TREES), 0) << "tree blocks left after shut-down";
+    EXPECT_EQ(host.liveBlocks(PHYSICS_TAG_LIBRARY), 0) << "library blocks left after shut-down";
 }
 
 }  // namespace testhost

@@ -82,9 +82,12 @@ public:
 
     static PhysicsHost& get();
 
-    // Forgets every call, entity, model and variable and refills the table. The ledger of live
-    // blocks stays: the physics library's memory hooks are process-wide, so a block handed out
-    // during one test may come back in a later one.
+    // Forgets every call, entity, model and variable and refills the table. The module's kept
+    // console-variable pointers, which point into the variables, are set to NULL with them (the
+    // next init looks the variables up again). A block still live here was left by the test
+    // before (the physics library's memory hooks are process-wide, so they keep allocating
+    // through this host between tests): it is reported and forgotten, not freed, since its owner
+    // may still use it.
     void reset();
 
     PhysicsHostTable table;               // the host table handed to Initialize

@@ -2,7 +2,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "forces.h"
 #include "physics_testhost.h"
+#include "world.h"
 
 namespace {
 
@@ -72,6 +76,35 @@ TEST_F(TestHost, AllocatorKeepsALedgerAndFailsOnRequest)
     EXPECT_EQ(host.liveBlocks(PHYSICS_TAG_TREES), before);
     int unknown = 0;
     EXPECT_NONFATAL_FAILURE(host.table.Mem_FreeBlock(&unknown), "did not hand out");
+}
+
+TEST_F(TestHost, ResetReportsAndForgetsABlockLeftLive)
+{
+    static void* left;  // static: the failure checks below may not name a local
+    left = host.table.Mem_AllocTagged(24, PHYSICS_TAG_LIBRARY, "NewtonLibrary", 0);
+    ASSERT_NE(left, nullptr);
+    EXPECT_NONFATAL_FAILURE(PhysicsHost::get().reset(), "24 bytes with tag 17 was still live");
+    EXPECT_EQ(host.liveBlocks(), 0);
+    // Forgotten, the block is no longer the host's to take back.
+    EXPECT_NONFATAL_FAILURE(PhysicsHost::get().table.Mem_FreeBlock(left), "did not hand out");
+    std::free(left);
+}
+
+TEST_F(TestHost, ResetForgetsTheVariablesTheModuleKept)
+{
+    host.setCvar("sv_gravity", 400);
+    host.setCvar("phys_ragdollSelfCollide", 1);
+    PhysicsExports exports{};
+    ASSERT_EQ(Initialize(&host.table, &exports), 1);
+    ASSERT_EQ(exports.Physics_Init(), 1);
+    ASSERT_EQ(g_gravityCvar, &host.cvars["sv_gravity"]);
+    exports.Physics_Shutdown();
+
+    // The records the module points to go with the reset, and so do its pointers.
+    host.reset();
+    EXPECT_EQ(g_gravityCvar, nullptr);
+    EXPECT_EQ(g_ragdollSelfCollideCvar, nullptr);
+    EXPECT_EQ(Physics_Gravity(), GRAVITY_ACCELERATION);
 }
 
 TEST_F(TestHost, CvarsKeepTheirRecordAndMessagesAreAssembled)
