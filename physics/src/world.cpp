@@ -62,8 +62,12 @@ void Physics_ClearWorld()
 
 void Physics_Shutdown()
 {
-    if (!g_world)
+    // Trees can be registered without a world (after a failed init); the module's copies of
+    // them go at shut-down all the same.
+    if (!g_world) {
+        NewtonCollide_FreeTrees();
         return;
+    }
     Physics_ClearWorld();
     NewtonDestroy(g_world);
     g_world = nullptr;

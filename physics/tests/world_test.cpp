@@ -79,6 +79,25 @@ TEST_F(PhysicsFixture, AFailedWorldLeavesTheOperationsInert)
     newton.reset();
 }
 
+TEST_F(PhysicsFixture, TreesRegisteredWithoutAWorldGoAtShutdown)
+{
+    auto& newton = newtonrec::Recorder::get();
+    newton.reset();
+    newton.fail.insert("NewtonCreate");
+    ASSERT_EQ(exports.Physics_Init(), 0);
+    const unsigned char bytes[4] = {1, 2, 3, 4};
+    exports.NewtonCollide_RegisterTree(0, -1, -1, -1, 1, 1, 1, 4, bytes);
+    exports.NewtonCollide_RegisterTree(3, -1, -1, -1, 1, 1, 1, 4, bytes);
+    ASSERT_EQ(host.liveBlocks(PHYSICS_TAG_TREES), 4);
+
+    newton.calls.clear();
+    exports.Physics_Shutdown();
+    EXPECT_EQ(host.liveBlocks(PHYSICS_TAG_TREES), 0);
+    EXPECT_EQ(g_treeRegistry, nullptr);
+    EXPECT_TRUE(newton.calls.empty()) << "no library call without a world";
+    newton.reset();
+}
+
 TEST_F(PhysicsFixture, InitShutdownInitLeavesNoLibraryBlock)
 {
     auto& newton = newtonrec::Recorder::get();
