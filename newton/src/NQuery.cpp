@@ -31,6 +31,18 @@ namespace {
 // this distance of the earliest impact along the sweep share it.
 constexpr btScalar kCastContactTolerance = btScalar(0.005);
 
+// Holds the world busy while a cast calls back into the caller, also when Bullet throws std::bad_alloc.
+class CallbackSpan {
+public:
+    explicit CallbackSpan(NWorld* world) : m_world(world) { m_world->enterCallbacks(); }
+    ~CallbackSpan() { m_world->leaveCallbacks(); }
+    CallbackSpan(const CallbackSpan&) = delete;
+    CallbackSpan& operator=(const CallbackSpan&) = delete;
+
+private:
+    NWorld* m_world;
+};
+
 // The body behind a broadphase proxy, when it may be met by a cast.
 NBody* castableBody(const btBroadphaseProxy* proxy) {
     const btCollisionObject* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -127,7 +139,7 @@ void rayCast(NWorld* world, const btVector3& from, const btVector3& to, NewtonWo
 
     const btTransform fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to);
     btScalar limit = 1;
-    world->enterCallbacks();
+    CallbackSpan span(world);
     for (const RayCandidate& c : candidates) {
         if (!(limit > 0)) break;
         if (c.enter >= limit) break;
@@ -149,7 +161,6 @@ void rayCast(NWorld* world, const btVector3& from, const btVector3& to, NewtonWo
         // A value that is not a number leaves the limit where it was.
         if (next == next) limit = std::min(btScalar(1), next);
     }
-    world->leaveCallbacks();
 }
 
 // ---- convex cast ----
@@ -310,27 +321,21 @@ btScalar ConvexCaster::cast(void* userData, NewtonWorldRayPrefilterCallback pref
     const btScalar sameTime = length > 0 ? kCastContactTolerance / length : 0;
     btScalar earliest = 1;
     LayerVector<Contact> contacts;
-    m_world->enterCallbacks();
-    try {
-        for (NBody* b : candidates) {
-            if (b->destroyed() || b->outOfWorld()) continue;
-            if (prefilter && !prefilter(b, b->shape(), userData)) continue;
-            if (b->destroyed()) continue;
-            contacts.clear();
-            const btScalar t = castAgainst(b, contacts);
-            if (contacts.empty() || t > earliest + sameTime) continue;
-            if (t < earliest - sameTime) out.clear();
-            earliest = std::min(earliest, t);
-            out.insert(out.end(), contacts.begin(), contacts.end());
-        }
-    } catch (...) {
-        m_world->leaveCallbacks();
-        throw;
+    CallbackSpan span(m_world);
+    for (NBody* b : candidates) {
+        if (b->destroyed() || b->outOfWorld()) continue;
+        if (prefilter && !prefilter(b, b->shape(), userData)) continue;
+        if (b->destroyed()) continue;
+        contacts.clear();
+        const btScalar t = castAgainst(b, contacts);
+        if (contacts.empty() || t > earliest + sameTime) continue;
+        if (t < earliest - sameTime) out.clear();
+        earliest = std::min(earliest, t);
+        out.insert(out.end(), contacts.begin(), contacts.end());
     }
-    // A body destroyed by a later prefilter goes with the cast: it is not reported.
+    // A body destroyed by a later prefilter goes when the span ends: it is not reported.
     out.erase(std::remove_if(out.begin(), out.end(), [](const Contact& c) { return c.body->destroyed(); }),
               out.end());
-    m_world->leaveCallbacks();
     return out.empty() ? 1 : earliest;
 }
 

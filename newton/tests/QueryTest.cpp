@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "NShape.h"
 #include "TestWorld.h"
 
 namespace {
@@ -372,6 +374,42 @@ TEST_F(CastTest, ContactIdsAreTreeFaceAttributes) {
     EXPECT_EQ(r.info[0].m_contactID, 9);
     EXPECT_NEAR(r.t, 2.5f / 6, 2e-3f);
     expectVec(r.info[0].m_normal, 0, 1, 0, 1e-3f);
+}
+
+// A heap that refuses once its allowance is spent.
+long g_allowance = -1;
+void* allowanceAlloc(int size) {
+    if (g_allowance == 0) return nullptr;
+    if (g_allowance > 0) --g_allowance;
+    return std::malloc(static_cast<size_t>(size));
+}
+void allowanceFree(void* p, int) { std::free(p); }
+
+TEST_F(CastTest, CastsThatRunOutOfMemoryLeaveTheWorldWhole) {
+    floorBox();
+    for (int i = 0; i < 6; ++i) staticBox(world, -2.5f + i, 0.2f, 0);
+    // A single box: Bullet's compound-against-compound query allocates in a destructor, which a refusing
+    // heap turns into a termination.
+    NewtonCollision* probe = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+    const Mat high = translated(0, 20, 0);
+    bool completed = false;
+    for (long allowance = 0; allowance < 400 && !completed; ++allowance) {
+        CastLog log;
+        log.destroyIn = world;  // bodies destroyed inside the casts must still go
+        RayLog rays;
+        rays.answer = RayLog::One;
+        g_allowance = allowance;
+        NewtonSetMemorySystem(allowanceAlloc, allowanceFree);
+        castRay(world, rays, -5, 0.2f, 0, 5, 0.2f, 0);
+        const CastResult c = sweep(world, cube, translated(0, 3, 0), 0, -3, 0, &log);
+        completed = g_allowance > 0 && c.count > 0;
+        NewtonSetMemorySystem(nullptr, nullptr);
+        // Not left busy: a body destroyed now goes at once, with its reference to the collision.
+        NewtonDestroyBody(world, NewtonCreateBody(world, probe, high.data()));
+        EXPECT_EQ(newton::NShape::from(probe)->refs(), 1) << allowance;
+    }
+    EXPECT_TRUE(completed);
+    NewtonReleaseCollision(world, probe);
 }
 
 TEST_F(CastTest, MalformedCastsReportNothing) {
