@@ -44,7 +44,8 @@ private:
 };
 
 // Builds a model image: the header, then the skeleton bones, the ragdoll descriptors and the
-// hull bytes, each at the offset the header gives.
+// hull bytes, each at the offset the header gives. The image is exactly as long as its parts,
+// so a read past its end is caught by the sanitizers.
 class ModelImage {
 public:
     ModelImage& name(const std::string& text);

@@ -117,15 +117,15 @@ NewtonCollision* NewtonCollide_CreateHull(const NewtonWorld* world, const Physic
         model = g_host.Ent_GetModel(const_cast<PhysicsActor*>(entity));
     if (model && model->hullLength != 0) {
         const int offset = model->hullOffset, length = model->hullLength;
-        // The hull lies after the header and its end must be a byte offset of the image.
-        if (offset < static_cast<int>(sizeof(HostModelHeader)) || length < 0 ||
-            length > INT_MAX - offset) {
-            g_host.Con_PrintMessage("NewtonCollide_CreateHull: bad hull offset %i length %i\n",
-                                    offset, length);
-            return nullptr;
-        }
-        NewtonCollision* shape = NewtonCollide_FromBytes(
-            world, reinterpret_cast<const unsigned char*>(model) + offset, length);
+        // A hull lies after the header, is no longer than a serialised shape can be, and ends at
+        // an offset that an int holds. The image's own size is the host's: a hull within these
+        // limits is read where the header puts it. A hull refused here is one the library
+        // cannot read.
+        NewtonCollision* shape = nullptr;
+        if (offset >= static_cast<int>(sizeof(HostModelHeader)) && length > 0 &&
+            length <= COLLISION_MAX_HULL_LENGTH && length <= INT_MAX - offset)
+            shape = NewtonCollide_FromBytes(
+                world, reinterpret_cast<const unsigned char*>(model) + offset, length);
         if (!shape)
             g_host.Con_PrintMessage(
                 "NewtonCollide_CreateHull: NewtonCreateCollisionFromSerialization failed\n");

@@ -30,6 +30,10 @@ constexpr int COLLISION_SHAPE_ID = 0;
 // Smallest edge, radius or height handed to the library (metres): bounds that come out inverted
 // or empty still make a valid shape.
 constexpr float COLLISION_MIN_SIZE = 0.001f;
+// Longest model hull read (bytes): the most that the library reads back of one serialised
+// shape (64 MB). The module is not told how large a model image is; this only keeps an absurd
+// length from sending the read cursor far beyond any image.
+constexpr int COLLISION_MAX_HULL_LENGTH = 64 << 20;
 
 // The shape of `entity` by its collision type.
 NewtonCollision* NewtonCollide_CreateForActor(const NewtonWorld* world, const PhysicsActor* entity);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -241,26 +242,71 @@ TEST_F(HullFixture, AnUnreadableHullGivesNullAndNoBox)
     EXPECT_TRUE(newton.of("NewtonCreateBox").empty());
 }
 
+// The module is not told how large a model image is. It refuses a hull that starts inside the
+// header, has a negative length or one beyond COLLISION_MAX_HULL_LENGTH, or ends past INT_MAX, as
+// a hull the library cannot read; within those limits it reads exactly hullLength bytes from
+// hullOffset, and whether they lie inside the image is the host's affair (a hull there that runs
+// past the image is read past it, so no case here does that). The host's images are exactly as
+// long as their parts, so the sanitizers see any read beyond a hull that ends the image.
 TEST_F(HullFixture, AHullOutsideTheModelIsNotRead)
 {
     newton.fakeSerialization = true;
+    const std::string failed = "NewtonCollide_CreateHull: NewtonCreateCollisionFromSerialization failed\n";
     struct Case {
         int offset;
         int length;
     };
-    for (Case c : {Case{100, 8}, Case{-4, 8}, Case{400, -1}, Case{INT_MAX - 2, 8}, Case{300, INT_MAX}}) {
+    const int header = MODEL_MIN_SIZE, cap = COLLISION_MAX_HULL_LENGTH;
+    for (Case c : {Case{100, 8}, Case{header - 1, 4}, Case{-4, 8}, Case{header, -1}, Case{header, INT_MIN},
+                   Case{header, cap + 1}, Case{header, INT_MAX}, Case{INT_MAX - 2, 8}}) {
+        newton.calls.clear();
         host.lines.clear();
         testhost::ActorRecord& e = hullEntity(4, {1, 2, 3, 4});
         HostModelHeader* model = host.setModel(e.actor(), testhost::ModelImage().hull({1, 2, 3, 4}));
         model->hullOffset = c.offset;
         model->hullLength = c.length;
         EXPECT_EQ(NewtonCollide_CreateForActor(g_world, e.actor()), nullptr) << c.offset << " " << c.length;
-        EXPECT_EQ(host.lines, std::vector<std::string>{"NewtonCollide_CreateHull: bad hull offset " +
-                                                       std::to_string(c.offset) + " length " +
-                                                       std::to_string(c.length) + "\n"});
+        EXPECT_EQ(host.lines, std::vector<std::string>{failed}) << c.offset << " " << c.length;
+        EXPECT_TRUE(newton.names({"NewtonCreate"}).empty()) << c.offset << " " << c.length;
     }
-    EXPECT_TRUE(newton.of("NewtonCreateCollisionFromSerialization").empty());
     EXPECT_TRUE(newton.payloads.empty());
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(HullFixture, AHullIsReadToItsLengthAndNoFurther)
+{
+    newton.fakeSerialization = true;
+    const auto blob = newtonrec::fakeBlob("hull");  // 8 bytes, the last of the image
+    testhost::ActorRecord& e = hullEntity(4, std::vector<uint8_t>(blob.begin(), blob.end()));
+    HostModelHeader* model = host.setModel(e.actor(), testhost::ModelImage().hull({blob.begin(), blob.end()}));
+    ASSERT_EQ(model->hullOffset + model->hullLength, static_cast<int>(host.models[e.actor()].size()));
+
+    // The whole hull, up to the image's last byte.
+    NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());
+    ASSERT_NE(shape, nullptr);
+    NewtonReleaseCollision(g_world, shape);
+    EXPECT_EQ(newton.payloads, std::vector<std::string>{"hull"});
+
+    // A length one short: the last read would run past it, is reported and reads nothing.
+    model->hullLength -= 1;
+    newton.payloads.clear();
+    shape = NewtonCollide_CreateForActor(g_world, e.actor());
+    if (shape)
+        NewtonReleaseCollision(g_world, shape);
+    EXPECT_EQ(host.errors, std::vector<std::string>{"NewtonCollide_Deserialize: read buffer overflow"});
+    EXPECT_EQ(newton.payloads, std::vector<std::string>{std::string(4, '\0')});
+
+    // The longest length accepted reaches the library, which reads what it needs (the 4-byte
+    // length, inside the image) and refuses the rest.
+    host.lines.clear();
+    host.errors.clear();
+    newton.calls.clear();
+    model->hullLength = COLLISION_MAX_HULL_LENGTH;
+    std::memcpy(host.models[e.actor()].data() + model->hullOffset, "\xff\xff\xff\x7f", 4);
+    EXPECT_EQ(NewtonCollide_CreateForActor(g_world, e.actor()), nullptr);
+    EXPECT_EQ(newton.of("NewtonCreateCollisionFromSerialization").size(), 1u);
+    EXPECT_EQ(host.lines,
+              std::vector<std::string>{"NewtonCollide_CreateHull: NewtonCreateCollisionFromSerialization failed\n"});
 }
 
 // The layer's own serialisation: a convex hull written by the library reads back as the
