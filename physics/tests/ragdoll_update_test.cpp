@@ -431,3 +431,33 @@ TEST_F(RagdollUpdate, EveryBlockOfTheLibraryIsGivenBackByDestructionOrByAClearOf
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RagdollUpdate, ADroppedRagdollComesToRestOnTheFloorAndFallsSilent)
+{
+    // Three 6-inch boxes, the root 20 inches up; the host copies the ragdoll back every frame.
+    const Vec3 lo = {-3, -3, -3}, hi = {3, 3, 3};
+    PhysicsActor* e = entity({-1, 0, 1}, {descriptor(0, 0, lo, hi, 0.5f), descriptor(1, 0, lo, hi),
+                                          descriptor(2, 0, lo, hi)},
+                             pose(0, 0, 20));
+    exports.Physics_CreateRigidBody(e);
+    ASSERT_NE(ragdollOf(e), nullptr);
+    int sent = 0, lastSent = -1;
+    for (int f = 0; f < 300; ++f) {
+        host.messages.clear();
+        frame(e);
+        if (!host.messages.empty()) {
+            ++sent;
+            lastSent = f;
+            EXPECT_EQ(host.messages[0].counts, std::vector<int>{3});
+        }
+    }
+    EXPECT_GT(sent, 10);             // it was reported while it fell
+    EXPECT_LT(lastSent, 240);        // and has been silent for the last seconds
+    EXPECT_NEAR(e->origin[2], 3.0f, 0.5f);  // the root box lies on the floor
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(NewtonBodyGetSleepState(ragdollOf(e)->bones[i].body), 0) << i;
+}
+
+}  // namespace
