@@ -157,7 +157,8 @@ void rayCast(NWorld* world, const btVector3& from, const btVector3& to, NewtonWo
         if (n.length2() > 0) n.normalize();
         float normal[3];
         store3(n, normal);
-        const btScalar next = filter(b, normal, collisionIdOf(b->shape(), hit.index), userData, hit.m_closestHitFraction);
+        const int id = collisionIdOf(b->shape(), hit.index);
+        const btScalar next = filter(b, normal, id, userData, hit.m_closestHitFraction);
         // A value that is not a number leaves the limit where it was.
         if (next == next) limit = std::min(btScalar(1), next);
     }
@@ -348,8 +349,9 @@ using newton::NWorld;
 
 extern "C" {
 
-void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat* p1, NewtonWorldRayFilterCallback filter,
-                        void* userData, NewtonWorldRayPrefilterCallback prefilter) {
+void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat* p1,
+                        NewtonWorldRayFilterCallback filter, void* userData,
+                        NewtonWorldRayPrefilterCallback prefilter) {
     if (!world || !p0 || !p1 || !filter || !newton::finite3(p0) || !newton::finite3(p1)) return;
     const btVector3 from = newton::vec3(p0), to = newton::vec3(p1);
     // A segment of no length crosses no surface.

@@ -176,7 +176,8 @@ TEST_F(WorldTest, RayIdsAreTreeFaceAttributesAndCompoundChildIds) {
     expectVec(log.hits[0].normal, 0, 1, 0);
 
     const Mat l = translated(-1, 10, 0), r = translated(1, 10, 0);
-    NewtonCollision* parts[2] = {NewtonCreateBox(world, 1, 1, 1, 3, l.data()), NewtonCreateBox(world, 1, 1, 1, 4, r.data())};
+    NewtonCollision* parts[2] = {NewtonCreateBox(world, 1, 1, 1, 3, l.data()),
+                                 NewtonCreateBox(world, 1, 1, 1, 4, r.data())};
     NewtonCollision* both = NewtonCreateCompoundCollision(world, 2, parts, 0);
     NewtonReleaseCollision(world, parts[0]);
     NewtonReleaseCollision(world, parts[1]);

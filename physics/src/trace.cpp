@@ -125,7 +125,8 @@ void Physics_TraceBox(PhysicsTraceResult* result, const float start[3], const fl
     PhysicsTraceFilter filter = {passEntity, passEntity2, mask, 1.0f, {0.0f, 0.0f, 0.0f}, nullptr};
     float f = 1.0f;
     const int n = NewtonWorldConvexCast(g_world, matrix, end, shape, &f, &filter,
-                                        Physics_TraceFilter, g_castContacts, TRACE_CAST_CONTACTS, 0);
+                                        Physics_TraceFilter, g_castContacts,
+                                        TRACE_CAST_CONTACTS, 0);
     if (n <= 0 || n > TRACE_CAST_CONTACTS) {
         result->fraction = 1.0f;
         writeSweep(result, start, end, 1.0f, none);
@@ -152,10 +153,10 @@ void Physics_TraceBox(PhysicsTraceResult* result, const float start[3], const fl
             if (contact.m_penetration > TRACE_ALL_SOLID_PENETRATION)
                 result->allSolid = 1;
         }
-        if (contact.m_hitBody) {
-            if (const auto* e = static_cast<const PhysicsActor*>(NewtonBodyGetUserData(contact.m_hitBody)))
-                entityHit(result, e);
-        }
+        const NewtonBody* hit = contact.m_hitBody;
+        const void* e = hit ? NewtonBodyGetUserData(hit) : nullptr;
+        if (e)
+            entityHit(result, static_cast<const PhysicsActor*>(e));
     }
     NewtonReleaseCollision(g_world, shape);
 }
