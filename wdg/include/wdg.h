@@ -501,6 +501,79 @@ public:
     virtual void setHoverTextSchemeColor(eSchemeColor index) = 0;
 };
 
+// One row of a list box: a zero-filled host block owned by its list, with its two texts.
+struct ListItem {
+    int32_t index;      // the row's position in the list, 0 first
+    char* text;         // copy of the text given to addItem; rows are found by it
+    char* displayText;  // copy of its translation: what the row shows
+    void* data;         // a derived list's record for the row (one host block), else null
+    float width;        // measured size of the display text in pixels
+    float height;
+    float fade;         // hover fade, 0..1
+    bool disabled;      // used by the settings list only
+    bool marked;
+    bool keyboardSkip;  // the up and down keys pass over the row
+    int32_t value;      // the value given to addItem
+};
+static_assert(sizeof(ListItem) == 36);
+static_assert(offsetof(ListItem, text) == 4 && offsetof(ListItem, displayText) == 8 &&
+              offsetof(ListItem, data) == 12 && offsetof(ListItem, width) == 16 &&
+              offsetof(ListItem, height) == 20 && offsetof(ListItem, fade) == 24 &&
+              offsetof(ListItem, disabled) == 28 && offsetof(ListItem, marked) == 29 &&
+              offsetof(ListItem, keyboardSkip) == 30 && offsetof(ListItem, value) == 32);
+
+// One column of text rows of a fixed height: the pointer and the arrow keys hover rows, a click
+// or Enter selects the hovered row and fires the action signals with the selected index.
+class WDG_API IListBox {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual float getRowHeight() = 0;
+    virtual void setRowHeight(float height) = 0;    // rows are neither measured nor laid out again
+    virtual int getSelectedIndex() = 0;             // -1: none
+    virtual void setSelectedIndex(int index) = 0;   // ignored unless below the item count
+    virtual Color getTextColor() = 0;
+    virtual void setTextColor(Color colour) = 0;
+    virtual Color getHoverColor() = 0;              // fill of the hovered row
+    virtual void setHoverColor(Color colour) = 0;
+    virtual Color getMarkedColor() = 0;             // fill of a marked row
+    virtual void setMarkedColor(Color colour) = 0;
+    virtual Color getMarkedSelectedColor() = 0;     // fill of a marked row that is selected
+    virtual void setMarkedSelectedColor(Color colour) = 0;
+    virtual Color getHoverTextColor() = 0;          // text of the selected or hovered row
+    virtual void setHoverTextColor(Color colour) = 0;
+    virtual eSchemeColor getTextSchemeColor() = 0;
+    virtual void setTextSchemeColor(eSchemeColor index) = 0;
+    virtual eSchemeColor getHoverSchemeColor() = 0;
+    virtual void setHoverSchemeColor(eSchemeColor index) = 0;
+    virtual eSchemeColor getMarkedSchemeColor() = 0;
+    virtual void setMarkedSchemeColor(eSchemeColor index) = 0;
+    virtual eSchemeColor getMarkedSelectedSchemeColor() = 0;
+    virtual void setMarkedSelectedSchemeColor(eSchemeColor index) = 0;
+    virtual eSchemeColor getHoverTextSchemeColor() = 0;
+    virtual void setHoverTextSchemeColor(eSchemeColor index) = 0;
+    virtual int getHorizontalAlignment() = 0;       // 0 left, 1 right, 2 centre; 3..5 wrap in the width
+    virtual void setHorizontalAlignment(int alignment) = 0;
+    virtual int getPadding() = 0;                   // inset of the text from the row's left edge
+    virtual void setPadding(int padding) = 0;
+    virtual bool isSelectable() = 0;
+    virtual void setSelectable(bool selectable) = 0;  // also makes the list a tab stop or not
+    virtual IScrollBar* getHorizontalScrollBar() = 0;  // null for none
+    virtual IScrollBar* getVerticalScrollBar() = 0;
+    virtual int getItemCount() = 0;
+    virtual void clear() = 0;                       // every row; scrolls to the top
+    virtual void addItem(const char* text, int value) = 0;  // appends a row showing its translation
+    virtual void addItem(const char* text) = 0;     // with value 0
+    virtual void removeItem(int index) = 0;         // later rows move up one index
+    virtual void removeItem(const char* text) = 0;  // the first row added with that text
+    virtual int getItemValue(int index) = 0;        // -1 for no such row
+    virtual int getItemValue(const char* text) = 0;
+    virtual void setItemMarked(int index, bool marked) = 0;
+    virtual void setItemMarked(const char* text, bool marked) = 0;
+    virtual void setScrollBarsShown(bool horizontal, bool vertical) = 0;  // the list shrinks for each shown bar
+    virtual void fitScrollBars(bool horizontal, bool vertical) = 0;       // shows the allowed bars the rows need
+};
+
 // A single-line text field with a caret, a selection, clipboard copy, cut and paste, and undo.
 class WDG_API ITextInput {
 public:

@@ -6,6 +6,7 @@
 #include "cButton.h"
 #include "cCheckBox.h"
 #include "cColorSchemeManager.h"
+#include "cListBox.h"
 #include "cPageControl.h"
 #include "cPanel.h"
 #include "cScrollBar.h"
@@ -166,13 +167,13 @@ ITabbedPageControl* cViewport::createTabbedPageControl(int x, int y, int w, int 
     return adopt(new (std::nothrow) cTabbedPageControl(x, y, w, h));
 }
 
-// The factories below make widgets that are built on top of the panel; until each one
-// exists its factory makes nothing and returns null.
-IListBox* cViewport::createListBox(float, int, int, int, int, int)
+IListBox* cViewport::createListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
-    return nullptr;
+    return adopt(new (std::nothrow) cListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
+// The factories below make widgets that are built on top of the panel; until each one
+// exists its factory makes nothing and returns null.
 IImageListBox* cViewport::createImageListBox(float, int, int, int, int, int)
 {
     return nullptr;
