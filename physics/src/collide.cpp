@@ -37,8 +37,8 @@ NewtonCollision* createUpright(const NewtonWorld* world, const PhysicsActor* ent
     float centre[3];
     for (int i = 0; i < 3; ++i)
         centre[i] = (lo[i] + hi[i]) / 2.0f;
-    if (standing)
-        centre[1] = lo[1] + height / 2.0f;
+    if (standing)  // on the bounds' bottom, the lower of the two heights when they are inverted
+        centre[1] = std::fmin(lo[1], hi[1]) + height / 2.0f;
 
     float offset[16];
     Matrix_Identity(offset);
@@ -72,8 +72,11 @@ NewtonCollision* NewtonCollide_CreateBox(const NewtonWorld* world, const Physics
         size[i] = hi[i] - lo[i];
     size[1] = size[1] * heightScale;
 
-    // The box keeps its bottom at lo.y whatever the height scale.
-    const float centre[3] = {(lo[0] + hi[0]) / 2.0f, lo[1] + size[1] / 2.0f, (lo[2] + hi[2]) / 2.0f};
+    // The box keeps its bottom at lo.y whatever the height scale; with inverted bounds the lower
+    // of the two heights is the bottom.
+    const float bottom = std::fmin(lo[1], hi[1]);
+    const float centre[3] = {(lo[0] + hi[0]) / 2.0f, bottom + std::fabs(size[1]) / 2.0f,
+                             (lo[2] + hi[2]) / 2.0f};
     float offset[16];
     Matrix_Identity(offset);
     Matrix_SetTranslation(offset, centre);

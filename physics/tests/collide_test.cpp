@@ -9,11 +9,32 @@
 #include <vector>
 
 #include "collide.h"
+#include "baselib.h"
 #include "world_fixture.h"
 
 namespace {
 
 using Vec3 = std::array<float, 3>;
+
+// Expected values are built with the same single-precision steps as the shapes: each length is
+// converted to metres as a float, then sizes are differences and centres midpoints of those.
+float M(float inches)
+{
+    return inches * 0.0254f;
+}
+float mid(float a, float b)
+{
+    return (M(a) + M(b)) / 2.0f;
+}
+
+// The rotation that stands a round shape upright: its own x axis along the world's +y, its y
+// along -x, its z along +z, from the sine and cosine of the quarter turn as the host gives them.
+std::array<float, 12> uprightRotation()
+{
+    float s, c;
+    Lb_SinCosPrecise(1.5707964f, &s, &c);
+    return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0};
+}
 
 struct ShapeCase {
     const char* name;
@@ -43,46 +64,62 @@ TEST_P(ShapeTable, MakesTheShapeOfTheType)
 
     ASSERT_EQ(newton.names({"NewtonCreate"}), std::vector<std::string>{c.call});
     const newtonrec::Call call = newton.of(c.call)[0];
-    ASSERT_EQ(call.floats.size(), c.sizes.size());
-    for (size_t i = 0; i < c.sizes.size(); ++i)
-        EXPECT_FLOAT_EQ(call.floats[i], c.sizes[i]) << "size argument " << i;
+    EXPECT_EQ(call.floats, c.sizes);
     EXPECT_EQ(call.ints, std::vector<int>{COLLISION_SHAPE_ID});
 
     ASSERT_TRUE(call.hasMatrix);
     const auto& m = call.matrix;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(m[12 + i], c.centre[i], 1e-6f) << "centre " << i;
-    const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    // Upright: local x along +y, local y along -x, local z along +z.
-    const std::array<float, 16> upright{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
-    const auto& rotation = c.upright ? upright : identity;
+    EXPECT_EQ((Vec3{m[12], m[13], m[14]}), c.centre);
+    const std::array<float, 12> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const std::array<float, 12> rotation = c.upright ? uprightRotation() : identity;
     for (int i = 0; i < 12; ++i)
-        EXPECT_NEAR(m[i], rotation[i], 1e-6f) << "rotation element " << i;
+        EXPECT_EQ(m[i], rotation[i]) << "rotation element " << i;
     EXPECT_EQ(m[15], 1.0f);
     EXPECT_TRUE(host.lines.empty());
 }
 
+// The type 0 box and its centre; the type 7 box, inset by 2 inches; the round shapes' radius
+// (half the larger of size x and y) and height (size z).
+const std::vector<float> BOX{M(16) - M(-16), M(72) - M(0), M(16) - M(-16)};
+const Vec3 BOX_CENTRE{mid(-16, 16), M(0) + (M(72) - M(0)) / 2, mid(-16, 16)};
+const float INSET_HEIGHT = M(70) - M(2);
+const std::vector<float> INSET{M(14) - M(-14), INSET_HEIGHT, M(14) - M(-14)};
+const float HALF_HEIGHT = INSET_HEIGHT * 0.5f;
+const std::vector<float> ROUND{M(32) / 2, M(72)};
+const Vec3 ROUND_CENTRE{mid(-16, 16), mid(0, 72), mid(-16, 16)};
+
 INSTANTIATE_TEST_SUITE_P(
     Types, ShapeTable,
     ::testing::Values(
-        ShapeCase{"Box", 0, "NewtonCreateBox", {0.8128f, 1.8288f, 0.8128f}, {0, 0.9144f, 0}, false},
-        ShapeCase{"BoxAlt", 1, "NewtonCreateBox", {0.8128f, 1.8288f, 0.8128f}, {0, 0.9144f, 0}, false},
-        ShapeCase{"Cylinder", 2, "NewtonCreateCylinder", {0.4064f, 1.8288f}, {0, 0.9144f, 0}, true},
-        ShapeCase{"Cone", 3, "NewtonCreateCone", {0.4064f, 1.8288f}, {0, 0.9144f, 0}, true},
-        ShapeCase{"Capsule", 5, "NewtonCreateCapsule", {0.4064f, 1.8288f}, {0, 0.9144f, 0}, true},
-        ShapeCase{"ChamferCylinder", 6, "NewtonCreateChamferCylinder", {0.4064f, 1.8288f}, {0, 0.9144f, 0},
+        ShapeCase{"Box", 0, "NewtonCreateBox", BOX, BOX_CENTRE, false},
+        ShapeCase{"BoxAlt", 1, "NewtonCreateBox", BOX, BOX_CENTRE, false},
+        ShapeCase{"Cylinder", 2, "NewtonCreateCylinder", ROUND, ROUND_CENTRE, true},
+        ShapeCase{"Cone", 3, "NewtonCreateCone", ROUND, ROUND_CENTRE, true},
+        ShapeCase{"Capsule", 5, "NewtonCreateCapsule", ROUND, {mid(-16, 16), M(0) + M(72) / 2, mid(-16, 16)},
                   true},
-        ShapeCase{"InsetBox", 7, "NewtonCreateBox", {0.7112f, 1.7272f, 0.7112f}, {0, 0.9144f, 0}, false},
-        ShapeCase{"HalfBox", 8, "NewtonCreateBox", {0.7112f, 0.8636f, 0.7112f}, {0, 0.4826f, 0}, false},
-        ShapeCase{"HullWithoutModel", 10, "NewtonCreateBox", {0.8128f, 1.8288f, 0.8128f}, {0, 0.9144f, 0},
+        ShapeCase{"ChamferCylinder", 6, "NewtonCreateChamferCylinder", ROUND, ROUND_CENTRE, true},
+        ShapeCase{"InsetBox", 7, "NewtonCreateBox", INSET, {mid(-14, 14), M(2) + INSET_HEIGHT / 2, mid(-14, 14)},
                   false},
+        ShapeCase{"HalfBox", 8, "NewtonCreateBox", {M(14) - M(-14), HALF_HEIGHT, M(14) - M(-14)},
+                  {mid(-14, 14), M(2) + HALF_HEIGHT / 2, mid(-14, 14)}, false},
+        ShapeCase{"HullWithoutModel", 10, "NewtonCreateBox", BOX, BOX_CENTRE, false},
         // The radius is the larger of the first two sizes, the height the third, whatever the bounds;
         // the capsule stands on the bounds' bottom, the others sit at the bounds' middle.
-        ShapeCase{"CylinderOfSize", 2, "NewtonCreateCylinder", {0.254f, 0.9144f}, {0, 0.9144f, 0}, true,
-                  {10, 20, 36}},
-        ShapeCase{"CapsuleOfSize", 5, "NewtonCreateCapsule", {0.254f, 0.9144f}, {0, 0.4572f, 0}, true,
-                  {10, 20, 36}}),
+        ShapeCase{"CylinderOfSize", 2, "NewtonCreateCylinder", {M(20) / 2, M(36)}, ROUND_CENTRE, true, {10, 20, 36}},
+        ShapeCase{"CapsuleOfSize", 5, "NewtonCreateCapsule", {M(20) / 2, M(36)},
+                  {mid(-16, 16), M(0) + M(36) / 2, mid(-16, 16)}, true, {10, 20, 36}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The Part's own figures for these bounds, to the float.
+TEST(ShapeFigures, MatchTheMetresOfTheBounds)
+{
+    EXPECT_EQ(BOX, (std::vector<float>{0.8128f, 1.8288f, 0.8128f}));
+    EXPECT_EQ(BOX_CENTRE, (Vec3{0, 0.9144f, 0}));
+    EXPECT_EQ(INSET, (std::vector<float>{0.7112f, 1.7272f, 0.7112f}));
+    EXPECT_EQ(HALF_HEIGHT, 0.8636f);
+    EXPECT_EQ(M(2) + HALF_HEIGHT / 2, 0.4826f);
+    EXPECT_EQ(ROUND, (std::vector<float>{0.4064f, 1.8288f}));
+}
 
 TEST_F(WorldFixture, BoxesKeepTheirBottomAndFollowTheBoundsCentre)
 {
@@ -99,15 +136,14 @@ TEST_F(WorldFixture, BoxesKeepTheirBottomAndFollowTheBoundsCentre)
     const auto boxes = newton.of("NewtonCreateBox");
     ASSERT_EQ(boxes.size(), 2u);
     // Type 0: x 10..50, y (host z) -20..60, z (host y) -30..10 inches.
-    EXPECT_FLOAT_EQ(boxes[0].floats[0], 1.016f);
-    EXPECT_FLOAT_EQ(boxes[0].floats[1], 2.032f);
-    EXPECT_FLOAT_EQ(boxes[0].floats[2], 1.016f);
-    EXPECT_FLOAT_EQ(boxes[0].matrix[12], 0.762f);
-    EXPECT_FLOAT_EQ(boxes[0].matrix[13], 0.508f);
-    EXPECT_FLOAT_EQ(boxes[0].matrix[14], -0.254f);
+    EXPECT_EQ(boxes[0].floats, (std::vector<float>{M(50) - M(10), M(60) - M(-20), M(10) - M(-30)}));
+    EXPECT_EQ((Vec3{boxes[0].matrix[12], boxes[0].matrix[13], boxes[0].matrix[14]}),
+              (Vec3{mid(10, 50), M(-20) + (M(60) - M(-20)) / 2, mid(-30, 10)}));
     // Type 8: inset by 2 inches, half the height, the bottom at -18 inches.
-    EXPECT_FLOAT_EQ(boxes[1].floats[1], 0.9652f);
-    EXPECT_NEAR(boxes[1].matrix[13], 0.0254f, 1e-6f);
+    const float half = (M(58) - M(-18)) * 0.5f;
+    EXPECT_EQ(boxes[1].floats, (std::vector<float>{M(48) - M(12), half, M(8) - M(-28)}));
+    EXPECT_EQ((Vec3{boxes[1].matrix[12], boxes[1].matrix[13], boxes[1].matrix[14]}),
+              (Vec3{mid(12, 48), M(-18) + half / 2, mid(-28, 8)}));
 }
 
 TEST_F(WorldFixture, InvertedOrEmptyBoundsStillMakeValidSizes)
@@ -116,17 +152,29 @@ TEST_F(WorldFixture, InvertedOrEmptyBoundsStillMakeValidSizes)
     e.setVec3(ACTOR_MINS, 16, 16, 72);  // minimum and maximum swapped
     e.setVec3(ACTOR_MAXS, -16, -16, 0);
     e.setVec3(ACTOR_SIZE, -32, -20, -72);
-    for (int type : {0, 2, 5}) {
+    for (int type : {0, 2, 5, 8}) {
         e.set<int32_t>(ACTOR_COLLISION_TYPE, type);
         NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());
         ASSERT_NE(shape, nullptr) << type;
         NewtonReleaseCollision(g_world, shape);
     }
+    // The sizes count by their magnitude, and every shape keeps to the bounds' span: the lower of
+    // the two heights is the bottom.
     const auto box = newton.of("NewtonCreateBox").at(0);
-    EXPECT_EQ(box.floats, (std::vector<float>{0.8128f, 1.8288f, 0.8128f}));
-    EXPECT_FLOAT_EQ(box.matrix[13], 0.9144f);
-    EXPECT_EQ(newton.of("NewtonCreateCylinder").at(0).floats, (std::vector<float>{0.4064f, 1.8288f}));
-    EXPECT_EQ(newton.of("NewtonCreateCapsule").at(0).floats, (std::vector<float>{0.4064f, 1.8288f}));
+    EXPECT_EQ(box.floats, BOX);
+    EXPECT_EQ(box.matrix[13], BOX_CENTRE[1]);
+    const auto cylinder = newton.of("NewtonCreateCylinder").at(0);
+    EXPECT_EQ(cylinder.floats, ROUND);
+    EXPECT_EQ(cylinder.matrix[13], ROUND_CENTRE[1]);
+    const auto capsule = newton.of("NewtonCreateCapsule").at(0);
+    EXPECT_EQ(capsule.floats, ROUND);
+    EXPECT_EQ(capsule.matrix[13], M(0) + M(72) / 2) << "the capsule stands on the lower bound";
+    // The half box: 2 inches added to the swapped minimum and taken from the swapped maximum
+    // give y bounds of 74 and -2 inches; the lower half of that span.
+    const auto half = newton.of("NewtonCreateBox").at(1);
+    const float halfHeight = (M(74) - M(-2)) * 0.5f;
+    EXPECT_EQ(half.floats[1], halfHeight);
+    EXPECT_EQ(half.matrix[13], M(-2) + halfHeight / 2) << "the half box stands on the lower bound";
 
     // Empty bounds (an entity of no size) get the smallest size, never zero.
     testhost::ActorRecord& flat = host.addEntity(2);
@@ -137,7 +185,7 @@ TEST_F(WorldFixture, InvertedOrEmptyBoundsStillMakeValidSizes)
         NewtonReleaseCollision(g_world, shape);
     }
     const float m = COLLISION_MIN_SIZE;
-    EXPECT_EQ(newton.of("NewtonCreateBox").at(1).floats, (std::vector<float>{m, m, m}));
+    EXPECT_EQ(newton.of("NewtonCreateBox").at(2).floats, (std::vector<float>{m, m, m}));
     EXPECT_EQ(newton.of("NewtonCreateCone").at(0).floats, (std::vector<float>{m, m}));
 }
 
