@@ -271,28 +271,122 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- contacts ----
 
+// A contact joint whose two bodies the recorder gives: the callback alone decides the touch.
+struct ContactCase {
+    const char* name;
+    int body0, body1;  // entity of each body: 0 none (the world body), else its number
+    std::vector<std::string> hostCalls;
+};
+
+class ContactTable : public WorldFixture, public ::testing::WithParamInterface<ContactCase> {};
+
+TEST_P(ContactTable, TouchesTheEntitiesOfBothSides)
+{
+    const ContactCase& c = GetParam();
+    testhost::ActorRecord& e1 = host.addEntity(1);
+    testhost::ActorRecord& e2 = host.addEntity(2);
+    auto bodyOf = [&](int number, float y) {
+        return makeBody(number == 0 ? nullptr : (number == 1 ? e1 : e2).actor(), 1, y);
+    };
+    newton.substituteJointBodies = true;
+    newton.jointBody0 = bodyOf(c.body0, 0);
+    newton.jointBody1 = bodyOf(c.body1, 3);
+    host.calls.clear();
+    Physics_ContactsProcess(nullptr, 1 / 60.0f, 0);
+    EXPECT_EQ(host.calls, c.hostCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, ContactTable,
+    ::testing::Values(
+        ContactCase{"WorldFirst", 0, 1, {"Ent_ForNumber(0)", "Ent_Touch(0,1)"}},
+        ContactCase{"WorldSecond", 1, 0, {"Ent_ForNumber(0)", "Ent_Touch(1,0)"}},
+        ContactCase{"TwoEntities", 2, 1, {"Ent_Touch(2,1)"}},
+        ContactCase{"OneEntity", 1, 1, {}},
+        ContactCase{"NoEntities", 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Spies put between the library and the module's pair callbacks during a simulation: they note
+// the pairs each filter decided and the host calls each contact made.
+struct Overlap {
+    const NewtonBody* body0;
+    const NewtonBody* body1;
+    int result;
+};
+struct Contact {
+    const NewtonBody* body0;
+    const NewtonBody* body1;
+    std::vector<std::string> hostCalls;
+};
+std::vector<Overlap> g_overlaps;
+std::vector<Contact> g_contacts;
+
+int spyDefault(const NewtonMaterial* m, const NewtonBody* b0, const NewtonBody* b1, int thread)
+{
+    g_overlaps.push_back({b0, b1, Physics_AABBOverlapDefault(m, b0, b1, thread)});
+    return g_overlaps.back().result;
+}
+
+int spyRagdoll(const NewtonMaterial* m, const NewtonBody* b0, const NewtonBody* b1, int thread)
+{
+    g_overlaps.push_back({b0, b1, Physics_AABBOverlapRagdoll(m, b0, b1, thread)});
+    return g_overlaps.back().result;
+}
+
+void spyContact(const NewtonJoint* contact, dFloat timestep, int thread)
+{
+    auto& calls = testhost::PhysicsHost::get().calls;
+    const size_t before = calls.size();
+    Physics_ContactsProcess(contact, timestep, thread);
+    g_contacts.push_back({NewtonJointGetBody0(contact), NewtonJointGetBody1(contact),
+                          std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end())});
+}
+
+// After the world is made: the spies on every pair, each calling the module's own callbacks.
+void spyOnPairs()
+{
+    g_overlaps.clear();
+    g_contacts.clear();
+    const int d = g_defaultMaterial, r = g_ragdollMaterial;
+    NewtonMaterialSetCollisionCallback(g_world, d, d, nullptr, spyDefault, spyContact);
+    NewtonMaterialSetCollisionCallback(g_world, d, r, nullptr, spyRagdoll, spyContact);
+    NewtonMaterialSetCollisionCallback(g_world, r, d, nullptr, spyRagdoll, spyContact);
+    NewtonMaterialSetCollisionCallback(g_world, r, r, nullptr, spyRagdoll, spyContact);
+}
+
+bool isPair(const NewtonBody* x0, const NewtonBody* x1, const NewtonBody* a, const NewtonBody* b)
+{
+    return (x0 == a && x1 == b) || (x0 == b && x1 == a);
+}
+
+// The touch a contact of `body` with the world body must report: the world entity on the world
+// body's side.
+std::vector<std::string> worldTouch(const Contact& c, int entity)
+{
+    const std::string n = std::to_string(entity);
+    return {"Ent_ForNumber(0)", c.body0 == g_worldBody ? "Ent_Touch(0," + n + ")" : "Ent_Touch(" + n + ",0)"};
+}
+
 TEST_F(WorldFixture, AContactWithTheWorldBodyTouchesTheWorldEntity)
 {
     newton.fakeSerialization = true;
     registerFake(0, "floor");  // the stand-in's floor: a 1 m box at the origin
     exports.Physics_CreateWorld();
     ASSERT_NE(g_worldBody, nullptr);
+    spyOnPairs();
     testhost::ActorRecord& e = host.addEntity(1);
     e.set<int32_t>(ACTOR_SOLID, 1);
     e.setVec3(ACTOR_GRAVITY_DIRECTION, 0, 0, -1);
-    makeBody(e.actor(), 1, 1.2f);
+    NewtonBody* body = makeBody(e.actor(), 1, 1.2f);
     host.calls.clear();
 
-    for (int i = 0; i < 60 && host.callsOf({"Ent_Touch"}).empty(); ++i)
+    for (int i = 0; i < 60 && g_contacts.empty(); ++i)
         exports.Physics_Simulate(1 / 60.0f);
-    const auto touches = host.callsOf({"Ent_ForNumber", "Ent_Touch"});
-    if (touches.empty())
-        GTEST_SKIP() << "the Newton layer's contact callbacks do not run yet";
-    ASSERT_GE(touches.size(), 2u);
-    // The world body has no entity: the world entity stands in for it, on its own side.
-    const bool worldFirst = touches[1] == "Ent_Touch(0,1)";
-    EXPECT_EQ(touches[0], "Ent_ForNumber(0)");
-    EXPECT_TRUE(worldFirst || touches[1] == "Ent_Touch(1,0)") << touches[1];
+    ASSERT_FALSE(g_contacts.empty()) << "the body fell onto the floor";
+    for (const Contact& c : g_contacts) {
+        ASSERT_TRUE(isPair(c.body0, c.body1, body, g_worldBody));
+        EXPECT_EQ(c.hostCalls, worldTouch(c, 1));
+    }
 }
 
 TEST_F(WorldFixture, BonesOfOneRagdollNeverReportATouch)
@@ -304,6 +398,7 @@ TEST_F(WorldFixture, BonesOfOneRagdollNeverReportATouch)
     registerFake(0, "floor", lo, hi);
     exports.Physics_CreateWorld();
     ASSERT_NE(g_worldBody, nullptr);
+    spyOnPairs();
     testhost::ActorRecord& e = host.addEntity(1);
     e.set<int32_t>(ACTOR_SOLID, 1);
     e.set<int32_t>(ACTOR_PHYSICS_STATE, PHYSICS_STATE_RAGDOLL);
@@ -316,12 +411,27 @@ TEST_F(WorldFixture, BonesOfOneRagdollNeverReportATouch)
     host.calls.clear();
     for (int i = 0; i < 30; ++i)
         exports.Physics_Simulate(1 / 60.0f);
-    const auto touches = host.callsOf({"Ent_Touch"});
-    if (touches.empty())
-        GTEST_SKIP() << "the Newton layer's contact callbacks do not run yet";
-    // The floor is touched; the bones, which collide with each other, never report that.
-    for (const std::string& t : touches)
-        EXPECT_TRUE(t == "Ent_Touch(1,0)" || t == "Ent_Touch(0,1)") << t;
+
+    // The bones met: the ragdoll filter let the pair collide and the library reported contacts.
+    int boneOverlaps = 0, boneContacts = 0, floorContacts = 0;
+    for (const Overlap& o : g_overlaps)
+        if (isPair(o.body0, o.body1, a, b)) {
+            ++boneOverlaps;
+            EXPECT_EQ(o.result, 1);
+        }
+    EXPECT_GT(boneOverlaps, 0);
+    for (const Contact& c : g_contacts) {
+        if (isPair(c.body0, c.body1, a, b)) {
+            ++boneContacts;
+            EXPECT_TRUE(c.hostCalls.empty()) << "a touch between two bones of one ragdoll";
+        } else {
+            ++floorContacts;
+            ASSERT_TRUE(isPair(c.body0, c.body1, a, g_worldBody) || isPair(c.body0, c.body1, b, g_worldBody));
+            EXPECT_EQ(c.hostCalls, worldTouch(c, 1));
+        }
+    }
+    EXPECT_GT(boneContacts, 0);
+    EXPECT_GT(floorContacts, 0) << "the floor is touched";
 }
 
 }  // namespace

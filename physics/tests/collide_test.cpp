@@ -374,8 +374,7 @@ TEST_F(HullFixture, ReadsAHullWrittenByTheLibrary)
         },
         &bytes);
     NewtonReleaseCollision(g_world, hull);
-    if (bytes.empty())
-        GTEST_SKIP() << "the Newton layer's NewtonCollisionSerialize writes nothing yet";
+    ASSERT_FALSE(bytes.empty()) << "the library wrote the hull";
 
     testhost::ActorRecord& e = hullEntity(4, bytes);
     NewtonCollision* shape = NewtonCollide_CreateForActor(g_world, e.actor());

@@ -16,6 +16,8 @@ void Recorder::reset()
     fail.clear();
     fakeSerialization = false;
     payloads.clear();
+    substituteJointBodies = false;
+    jointBody0 = jointBody1 = nullptr;
 }
 
 std::vector<Call> Recorder::of(const std::string& name) const
@@ -391,6 +393,22 @@ void __wrap_NewtonBodyAddBuoyancyForce(const NewtonBody* b, dFloat density, dFlo
         c.floats.insert(c.floats.end(), p, p + 4);
     }
     __real_NewtonBodyAddBuoyancyForce(b, density, linear, angular, gravity, plane, context);
+}
+
+// ---- contact joints ----
+NewtonBody* __real_NewtonJointGetBody0(const NewtonJoint*);
+NewtonBody* __real_NewtonJointGetBody1(const NewtonJoint*);
+
+NewtonBody* __wrap_NewtonJointGetBody0(const NewtonJoint* j)
+{
+    const newtonrec::Recorder& r = newtonrec::Recorder::get();
+    return r.substituteJointBodies ? const_cast<NewtonBody*>(r.jointBody0) : __real_NewtonJointGetBody0(j);
+}
+
+NewtonBody* __wrap_NewtonJointGetBody1(const NewtonJoint* j)
+{
+    const newtonrec::Recorder& r = newtonrec::Recorder::get();
+    return r.substituteJointBodies ? const_cast<NewtonBody*>(r.jointBody1) : __real_NewtonJointGetBody1(j);
 }
 
 }  // extern "C"

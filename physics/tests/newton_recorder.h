@@ -37,6 +37,11 @@ struct Recorder {
     // the layer's own reading.
     bool fakeSerialization = false;
     std::vector<std::string> payloads;
+    // Behind NewtonJointGetBody0 and NewtonJointGetBody1 (which are not logged): when set, the
+    // two bodies that every contact joint gives, instead of the layer's.
+    bool substituteJointBodies = false;
+    const NewtonBody* jointBody0 = nullptr;
+    const NewtonBody* jointBody1 = nullptr;
 
     // The calls of one name, in order.
     std::vector<Call> of(const std::string& name) const;

@@ -239,8 +239,7 @@ TEST_F(WorldFixture, ReadsATreeWrittenByTheLibrary)
         },
         &bytes);
     NewtonReleaseCollision(g_world, tree);
-    if (bytes.empty())
-        GTEST_SKIP() << "the Newton layer's NewtonCollisionSerialize writes nothing yet";
+    ASSERT_FALSE(bytes.empty()) << "the library wrote the tree";
 
     exports.NewtonCollide_RegisterTree(0, -10, 0, -10, 10, 0, 10, static_cast<int>(bytes.size()), bytes.data());
     NewtonCollision* shape = NewtonCollide_CreateForWorld(g_world, nullptr, nullptr);
