@@ -133,7 +133,8 @@ private:
     PhysicsHost();
 };
 
-// Initializes the module against a freshly reset recording host, and shuts it down at the end.
+// Initializes the module against a freshly reset recording host, and shuts it down at the end,
+// when no tree block (tag 1) and no library block (tag 17) may be left.
 class PhysicsFixture : public ::testing::Test {
 protected:
     void SetUp() override;
