@@ -370,6 +370,54 @@ static_assert(offsetof(PhysicsTraceResult, reserved) == TRACE_RESERVED);
 static_assert(sizeof(PhysicsTraceResult) == TRACE_MIN_SIZE);
 
 // ---------------------------------------------------------------------------------------------
+// Save records: the dynamic state of an entity's physics object, which the host keeps inside the
+// entity's own save data. 32-bit floats in the host's byte order, no header, count or version:
+// the object that reads a record back must have been made the same way as the one that wrote it.
+// Body matrices are as NewtonBodyGetMatrix gives them and velocities are in the physics world's
+// units and axes.
+
+// A plain body's record.
+enum PhysicsBodySaveOffset : int32_t {
+    BODY_SAVE_MATRIX = 0,
+    BODY_SAVE_VELOCITY = 64,
+    BODY_SAVE_OMEGA = 76,
+    BODY_SAVE_SIZE = 88,
+};
+
+struct PhysicsBodySaveRecord {
+    float matrix[16];  // rows 0 to 2 the rotation, row 3 the position in metres and 1
+    float velocity[3];
+    float omega[3];
+};
+static_assert(offsetof(PhysicsBodySaveRecord, matrix) == BODY_SAVE_MATRIX);
+static_assert(offsetof(PhysicsBodySaveRecord, velocity) == BODY_SAVE_VELOCITY);
+static_assert(offsetof(PhysicsBodySaveRecord, omega) == BODY_SAVE_OMEGA);
+static_assert(sizeof(PhysicsBodySaveRecord) == BODY_SAVE_SIZE);
+
+// A ragdoll's record: one entry per bone slot in slot order, no gaps. A static bone's entry is
+// its localMatrix alone; every other bone's entry adds its body's state (left as it was in the
+// buffer, and ignored, for a bone without a body).
+enum PhysicsRagdollSaveOffset : int32_t {
+    RAGDOLL_SAVE_LOCAL_MATRIX = 0,  // 12 floats, host 3x4 layout, translation in inches
+    RAGDOLL_SAVE_STATIC_SIZE = 48,
+    RAGDOLL_SAVE_BODY_MATRIX = 48,
+    RAGDOLL_SAVE_VELOCITY = 112,
+    RAGDOLL_SAVE_OMEGA = 124,
+    RAGDOLL_SAVE_DYNAMIC_SIZE = 136,
+};
+
+struct PhysicsRagdollSaveEntry {
+    float localMatrix[3][4];
+    PhysicsBodySaveRecord body;  // dynamic bones only
+};
+static_assert(offsetof(PhysicsRagdollSaveEntry, localMatrix) == RAGDOLL_SAVE_LOCAL_MATRIX);
+static_assert(sizeof(PhysicsRagdollSaveEntry::localMatrix) == RAGDOLL_SAVE_STATIC_SIZE);
+static_assert(offsetof(PhysicsRagdollSaveEntry, body) == RAGDOLL_SAVE_BODY_MATRIX);
+static_assert(offsetof(PhysicsRagdollSaveEntry, body.velocity) == RAGDOLL_SAVE_VELOCITY);
+static_assert(offsetof(PhysicsRagdollSaveEntry, body.omega) == RAGDOLL_SAVE_OMEGA);
+static_assert(sizeof(PhysicsRagdollSaveEntry) == RAGDOLL_SAVE_DYNAMIC_SIZE);
+
+// ---------------------------------------------------------------------------------------------
 // PhysicsHostTable: the host's services, given to Initialize. Its size, then 27 slots, slot k at
 // byte 4k. The module calls 15 of them; the reserved ones are copied and never called.
 // Bool-like results are int and tested for non-zero.

@@ -53,5 +53,9 @@ void PhysicsRagdoll_ApplyImpulse(PhysicsActor* entity, const float deltaVelocity
                                  const float point[3]);
 void PhysicsRagdoll_Transfer(PhysicsActor* from, PhysicsActor* to);
 void PhysicsRagdoll_Destroy(PhysicsActor* entity);
+// The ragdoll branches of the save operations (save.cpp).
+int PhysicsRagdoll_GetSaveSize(PhysicsActor* entity);
+int PhysicsRagdoll_Save(PhysicsActor* entity, void* buffer);
+int PhysicsRagdoll_Restore(PhysicsActor* entity, const void* buffer);
 
 #endif

@@ -196,3 +196,29 @@ void PhysicsRagdollBone::CopyToEntity(PhysicsActor* target)
     Physics_LengthToHost(v, target->velocity);
     Physics_OmegaToHost(w, target->angularVelocity);
 }
+
+int PhysicsRagdollBone::Restore(const void* entry)
+{
+    const auto* bytes = static_cast<const unsigned char*>(entry);
+    std::memcpy(localMatrix, bytes + RAGDOLL_SAVE_LOCAL_MATRIX, sizeof localMatrix);
+    if ((flags & BONE_STATIC) || !body) {
+        // Without a body the bone follows its parent, as an update moves it; a root's local
+        // pose is its world pose. The parent comes earlier in slot order and is restored already.
+        // A dynamic bone without a body ignores the body part of its entry.
+        if (parent)
+            Lb_ConcatTransforms(parent->worldMatrix, localMatrix, worldMatrix);
+        else
+            std::memcpy(worldMatrix, localMatrix, sizeof worldMatrix);
+        return (flags & BONE_STATIC) ? RAGDOLL_SAVE_STATIC_SIZE : RAGDOLL_SAVE_DYNAMIC_SIZE;
+    }
+    // bodyMatrix keeps the pose last read until the next update reads the body.
+    float m[16], v[3], w[3];
+    std::memcpy(m, bytes + RAGDOLL_SAVE_BODY_MATRIX, sizeof m);
+    std::memcpy(v, bytes + RAGDOLL_SAVE_VELOCITY, sizeof v);
+    std::memcpy(w, bytes + RAGDOLL_SAVE_OMEGA, sizeof w);
+    Physics_MatrixToBone(m, worldMatrix);
+    NewtonBodySetMatrix(body, m);
+    NewtonBodySetVelocity(body, v);
+    NewtonBodySetOmega(body, w);
+    return RAGDOLL_SAVE_DYNAMIC_SIZE;
+}

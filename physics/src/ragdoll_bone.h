@@ -42,6 +42,9 @@ public:
                PhysicsActor* entity);
     // Rebuilds the joint at the bone's current pose (after a restore).
     void Rejoin();
+    // Reads the bone's entry of a ragdoll save record (checked beforehand) into the pose and the
+    // body; the entry's size in bytes.
+    int Restore(const void* entry);
 
     // Reads the bone's pose for this update and writes it into the entity's world bone matrices.
     void Update(bool stampMatched);
