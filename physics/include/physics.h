@@ -553,8 +553,60 @@ static_assert(offsetof(PhysicsExports, Physics_SaveBody) == 84);
 static_assert(offsetof(PhysicsExports, Physics_RestoreBody) == 88);
 static_assert(sizeof(PhysicsExports) == PHYSICS_EXPORTS_SIZE);
 
-// The collision-building table handed out by InitializeEx.
-struct PhysicsExExports;
+// ---------------------------------------------------------------------------------------------
+// PhysicsExExports: the collision-building operations, filled by InitializeEx. They work in a
+// tool world of their own, in physics units and axes (metres, y up), and call no host service.
+
+// A shape of the tool world, as the Newton library's collision handle.
+struct NewtonCollision;
+
+// The library's stream callbacks: one piece of output, or fill `buffer` with the next bytes.
+typedef void (*PhysicsExSerializeFn)(void* handle, const void* buffer, int size);
+typedef void (*PhysicsExDeserializeFn)(void* handle, void* buffer, int size);
+// One polygon of a shape: vertexCount points of 3 floats each, and its face id.
+typedef void (*PhysicsExPolygonFn)(void* userData, int vertexCount, const float* vertices, int faceId);
+
+enum {
+    PHYSICS_EX_EXPORTS_SIZE = 60,
+    PHYSICS_EX_MAX_SHAPES = 32,  // primitives listed for one shape
+};
+
+struct PhysicsExExports {
+    int32_t size;  // always PHYSICS_EX_EXPORTS_SIZE
+    void (*PhysicsEx_Shutdown)(void);
+    int (*PhysicsEx_BeginTree)(void);
+    int (*PhysicsEx_AddTreeFace)(int vertexCount, int strideInBytes, const float* vertices,
+                                 int faceAttribute);
+    int (*PhysicsEx_EndTree)(PhysicsExSerializeFn callback, void* handle);
+    int (*PhysicsEx_ResetShapes)(void);
+    int (*PhysicsEx_AddBox)(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+    int (*PhysicsEx_AddSphere)(float x, float y, float z, float radius);
+    int (*PhysicsEx_AddCylinder)(float centreX, float centreY, float centreZ, float axisX,
+                                 float axisY, float axisZ, float radius, float height);
+    int (*PhysicsEx_AddCapsule)(float centreX, float centreY, float centreZ, float axisX,
+                                float axisY, float axisZ, float radius, float height);
+    int (*PhysicsEx_AddConvexHull)(int pointCount, const float* points);
+    int (*PhysicsEx_SerializeShapes)(PhysicsExSerializeFn callback, void* handle);
+    NewtonCollision* (*PhysicsEx_Deserialize)(PhysicsExDeserializeFn callback, void* handle);
+    void (*PhysicsEx_ReleaseCollision)(NewtonCollision* shape);
+    void (*PhysicsEx_ForEachPolygon)(NewtonCollision* shape, const float matrix[16],
+                                     PhysicsExPolygonFn callback, void* userData);
+};
+static_assert(offsetof(PhysicsExExports, PhysicsEx_Shutdown) == 4);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_BeginTree) == 8);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_AddTreeFace) == 12);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_EndTree) == 16);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_ResetShapes) == 20);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_AddBox) == 24);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_AddSphere) == 28);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_AddCylinder) == 32);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_AddCapsule) == 36);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_AddConvexHull) == 40);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_SerializeShapes) == 44);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_Deserialize) == 48);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_ReleaseCollision) == 52);
+static_assert(offsetof(PhysicsExExports, PhysicsEx_ForEachPolygon) == 56);
+static_assert(sizeof(PhysicsExExports) == PHYSICS_EX_EXPORTS_SIZE);
 
 // ---------------------------------------------------------------------------------------------
 // Entry points, exported by name.
@@ -564,7 +616,7 @@ extern "C" {
 // (writing nothing) when either pointer is null or the table's size is not 112.
 PHYSICS_API int Initialize(const PhysicsHostTable* host, PhysicsExports* out);
 // Fills `out` with the collision-building operations and makes the tool world; 1 when the tool
-// world exists afterwards.
+// world exists afterwards. A null `out` gets 0 and changes nothing.
 PHYSICS_API int InitializeEx(PhysicsExExports* out);
 }
 

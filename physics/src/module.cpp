@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "operations.h"
+#include "tool.h"
 
 PhysicsHostTable g_host;
 PhysicsExports g_exports;
@@ -53,8 +54,5 @@ extern "C" PHYSICS_API int Initialize(const PhysicsHostTable* host, PhysicsExpor
 
 extern "C" PHYSICS_API int InitializeEx(PhysicsExExports* out)
 {
-    // The collision-building table and its tool world are not part of this build yet: no tool
-    // world can be made, so the call reports failure and writes nothing.
-    (void)out;
-    return 0;
+    return Tool_InitializeEx(out);
 }
