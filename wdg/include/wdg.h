@@ -457,6 +457,34 @@ public:
     virtual void setPadding(int padding) = 0;
 };
 
+// A passive bar showing a value within a range as blocks or one continuous fill, optionally
+// with the percentage written over it. The setters store their argument as given.
+class WDG_API IProgressBar {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual int getMinimum() = 0;
+    virtual void setMinimum(int minimum) = 0;
+    virtual int getMaximum() = 0;
+    virtual void setMaximum(int maximum) = 0;
+    virtual int getValue() = 0;
+    virtual void setValue(int value) = 0;
+    virtual int getStyle() = 0;                 // 0 blocks, 1 one continuous bar, else no bar
+    virtual void setStyle(int style) = 0;
+    virtual bool isPercentageShown() = 0;
+    virtual void setPercentageShown(bool shown) = 0;
+    virtual Color getTextColor() = 0;
+    virtual void setTextColor(Color colour) = 0;
+    virtual eSchemeColor getTextSchemeColor() = 0;
+    virtual void setTextSchemeColor(eSchemeColor index) = 0;
+    virtual int getHorizontalAlignment() = 0;   // of the percentage text: 0 left, 1 right, 2 centre
+    virtual void setHorizontalAlignment(int alignment) = 0;
+    virtual int getVerticalAlignment() = 0;     // 0 top, 2 bottom, else centred
+    virtual void setVerticalAlignment(int alignment) = 0;
+    virtual int getPadding() = 0;               // inset of the percentage text
+    virtual void setPadding(int padding) = 0;
+};
+
 // A label that can be pressed.
 class WDG_API IButton {
 public:

@@ -9,6 +9,7 @@
 #include "cListBox.h"
 #include "cPageControl.h"
 #include "cPanel.h"
+#include "cProgressBar.h"
 #include "cScrollBar.h"
 #include "cTextInput.h"
 #include "cTabbedPageControl.h"
@@ -157,6 +158,11 @@ ITextInput* cViewport::createTextInput(int x, int y, int w, int h)
     return adopt(new (std::nothrow) cTextInput(x, y, w, h));
 }
 
+IProgressBar* cViewport::createProgressBar(int style, int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cProgressBar(style, x, y, w, h));
+}
+
 IPageControl* cViewport::createPageControl(int x, int y, int w, int h)
 {
     return adopt(new (std::nothrow) cPageControl(x, y, w, h));
@@ -190,11 +196,6 @@ IBindListBox* cViewport::createBindListBox(float, int, int, int, int, int)
 }
 
 ITextBox* cViewport::createTextBox(int, int, int, int, int)
-{
-    return nullptr;
-}
-
-IProgressBar* cViewport::createProgressBar(int, int, int, int, int)
 {
     return nullptr;
 }
