@@ -99,9 +99,9 @@ protected:
     PhysicsActor* tenSlots()
     {
         const Vec3 lo = {-3, -3, 0}, hi = {3, 3, 6};
-        PhysicsActor* e = entity({-1, 0, 1, 2, 3, 4, 5, 6, 7, 8},
-                                 {descriptor(3, 0, lo, hi), descriptor(6, 0, lo, hi, 0.25f, {1, 0, 0})},
-                                 pose(2, 3, 60, 30));
+        const std::vector<RagdollBoneInfo> infos = {descriptor(3, 0, lo, hi),
+                                                    descriptor(6, 0, lo, hi, 0.25f, {1, 0, 0})};
+        PhysicsActor* e = entity({-1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, infos, pose(2, 3, 60, 30));
         exports.Physics_CreateRigidBody(e);
         EXPECT_NE(ragdollOf(e), nullptr);
         clearLogs();
@@ -112,7 +112,9 @@ protected:
     std::vector<float> snapshot(const PhysicsActor* e)
     {
         std::vector<float> out;
-        auto add = [&out](const std::vector<float>& v) { out.insert(out.end(), v.begin(), v.end()); };
+        auto add = [&out](const std::vector<float>& v) {
+            out.insert(out.end(), v.begin(), v.end());
+        };
         if (const PhysicsRagdoll* r = ragdollOf(e)) {
             for (int i = 0; i < r->boneCapacity; ++i) {
                 const PhysicsRagdollBone& b = r->bones[i];
