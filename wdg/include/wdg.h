@@ -602,6 +602,31 @@ public:
     virtual void fitScrollBars(bool horizontal, bool vertical) = 0;       // shows the allowed bars the rows need
 };
 
+// A list box whose rows can carry an image at a fixed offset from the row's left edge, centred
+// in the row, with an optional frame or outline that follows the selection and the hover fade.
+// Rows are found by their key text or index; an unknown row is ignored.
+class WDG_API IImageListBox {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual IListBox* getListBox() = 0;             // the row operations
+    virtual int getImageBorderStyle() = 0;          // 0 none, 1 frame, else a one-pixel outline
+    virtual void setImageBorderStyle(int style) = 0;
+    virtual int getImageOffset() = 0;               // pixels from the row's left edge to the image
+    virtual void setImageOffset(int offset) = 0;
+    virtual Color getImageBorderColor() = 0;
+    virtual void setImageBorderColor(Color colour) = 0;
+    virtual eSchemeColor getImageBorderSchemeColor() = 0;
+    virtual void setImageBorderSchemeColor(eSchemeColor index) = 0;
+    // The image is the host's and is never released by the list; w and h are its drawn size.
+    virtual void setItemImage(const char* text, unsigned short handle, int w, int h) = 0;
+    virtual void setItemImage(const char* text, const char* textureName, int w, int h) = 0;  // loads it
+    virtual void setItemImage(int index, unsigned short handle, int w, int h) = 0;
+    virtual void setItemImage(int index, const char* textureName, int w, int h) = 0;
+    virtual void removeItemImage(const char* text) = 0;
+    virtual void removeItemImage(int index) = 0;
+};
+
 // A single-line text field with a caret, a selection, clipboard copy, cut and paste, and undo.
 class WDG_API ITextInput {
 public:

@@ -6,6 +6,7 @@
 #include "cButton.h"
 #include "cCheckBox.h"
 #include "cColorSchemeManager.h"
+#include "cImageListBox.h"
 #include "cListBox.h"
 #include "cPageControl.h"
 #include "cPanel.h"
@@ -178,12 +179,13 @@ IListBox* cViewport::createListBox(float rowHeight, int scrollFlags, int x, int 
     return adopt(new (std::nothrow) cListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
+IImageListBox* cViewport::createImageListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cImageListBox(rowHeight, scrollFlags, x, y, w, h));
+}
+
 // The factories below make widgets that are built on top of the panel; until each one
 // exists its factory makes nothing and returns null.
-IImageListBox* cViewport::createImageListBox(float, int, int, int, int, int)
-{
-    return nullptr;
-}
 
 IConfigListBox* cViewport::createConfigListBox(float, int, int, int, int, int)
 {

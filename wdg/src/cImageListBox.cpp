@@ -1,0 +1,158 @@
+#include "cImageListBox.h"
+
+#include "cScrollBar.h"
+#include "draw.h"
+#include "host.h"
+#include "metrics.h"
+
+namespace wdg {
+
+// The host colour code images are tinted with.
+enum { IMAGE_COLOR_CODE = 55 };
+
+cImageListBox::cImageListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
+    : cListBox(rowHeight, scrollFlags, x, y, w, h), imageOffset_(static_cast<int>(sx(8)))
+{
+}
+
+cImageListBox::~cImageListBox() = default;
+
+IWidget* cImageListBox::getWidget() { return cListBox::getWidget(); }
+IPanel* cImageListBox::getPanel() { return this; }
+IListBox* cImageListBox::getListBox() { return this; }
+int cImageListBox::getImageBorderStyle() { return imageBorderStyle_; }
+void cImageListBox::setImageBorderStyle(int style) { imageBorderStyle_ = style; }
+int cImageListBox::getImageOffset() { return imageOffset_; }
+void cImageListBox::setImageOffset(int offset) { imageOffset_ = offset; }
+Color cImageListBox::getImageBorderColor() { return imageBorderColor_; }
+void cImageListBox::setImageBorderColor(Color colour) { imageBorderColor_ = colour; }
+eSchemeColor cImageListBox::getImageBorderSchemeColor() { return imageBorderScheme_; }
+void cImageListBox::setImageBorderSchemeColor(eSchemeColor index) { imageBorderScheme_ = index; }
+
+void cImageListBox::attachImage(ListItem* item, unsigned short handle, int w, int h)
+{
+    auto* record = static_cast<ListItemImage*>(item->data);
+    if (!record) {
+        record = static_cast<ListItemImage*>(g_host.Mem_AllocTagged(sizeof(ListItemImage), TAG_WIDGET, 0, 0));
+        if (!record)
+            return;
+        item->data = record;
+    }
+    record->image.handle = handle;
+    record->image.blendMode = RE_BLENDMODE_DEFAULT;
+    record->width = w;
+    record->height = h;
+}
+
+void cImageListBox::detachImage(ListItem* item)
+{
+    if (!item || !item->data)
+        return;
+    g_host.Mem_FreeBlock(item->data);
+    item->data = nullptr;
+}
+
+void cImageListBox::setItemImage(const char* text, unsigned short handle, int w, int h)
+{
+    if (ListItem* item = findItem(text))
+        attachImage(item, handle, w, h);
+}
+
+void cImageListBox::setItemImage(const char* text, const char* textureName, int w, int h)
+{
+    if (ListItem* item = findItem(text))
+        attachImage(item, g_host.R_LoadImage(textureName, 0), w, h);
+}
+
+void cImageListBox::setItemImage(int index, unsigned short handle, int w, int h)
+{
+    if (ListItem* item = getItem(index))
+        attachImage(item, handle, w, h);
+}
+
+void cImageListBox::setItemImage(int index, const char* textureName, int w, int h)
+{
+    if (ListItem* item = getItem(index))
+        attachImage(item, g_host.R_LoadImage(textureName, 0), w, h);
+}
+
+void cImageListBox::removeItemImage(const char* text)
+{
+    detachImage(findItem(text));
+}
+
+void cImageListBox::removeItemImage(int index)
+{
+    detachImage(getItem(index));
+}
+
+int cImageListBox::widestImageRow()
+{
+    int widest = 0;
+    for (int i = 0; i < items_.count(); ++i) {
+        ListItem* item = getItem(i);
+        int width = truncPixel(item->width);
+        if (auto* record = static_cast<ListItemImage*>(item->data))
+            width += padding_ + record->width;
+        if (width > widest)
+            widest = width;
+    }
+    return widest;
+}
+
+void cImageListBox::fitScrollBars(bool horizontal, bool vertical)
+{
+    setScrollBarsShown(false, false);
+    bool verticalNeeded = vertical && static_cast<float>(height_) < rowHeight_ * static_cast<float>(items_.count());
+    bool horizontalNeeded = horizontal && widestImageRow() + 2 * padding_ > width_;
+    setScrollBarsShown(horizontalNeeded, verticalNeeded);
+}
+
+void cImageListBox::updateLayout()
+{
+    // The vertical bar is the list box's; the horizontal one is laid out again for the widths
+    // with images.
+    cListBox::updateLayout();
+    contentWidth_ = widestImageRow();
+    if (!horizontalBar_)
+        return;
+    int need = contentWidth_ + 2 * padding_;
+    float whole = static_cast<float>(width_ - 2 * horizontalBar_->getHeight());
+    if (need > width_) {
+        horizontalBar_->setStep(sx(16) / static_cast<float>(need - width_));
+        float track = whole > sx(16) ? whole : sx(16);
+        horizontalBar_->setThumbLength(track * static_cast<float>(width_) / static_cast<float>(need));
+    } else {
+        horizontalBar_->setStep(0.0f);
+        horizontalBar_->setThumbLength(whole);
+    }
+}
+
+void cImageListBox::paintItem(ListItem* item, int x, int y, float alpha)
+{
+    auto* record = static_cast<ListItemImage*>(item->data);
+    if (record && record->image.handle != Texture::NONE) {
+        float imageY = (rowHeight_ - static_cast<float>(record->height)) * 0.5f + static_cast<float>(y);
+        int left = x + imageOffset_;
+        g_host.R_SetColorCode(IMAGE_COLOR_CODE, alpha);
+        g_host.R_DrawImage(static_cast<float>(left), imageY, static_cast<float>(record->width),
+                           static_cast<float>(record->height), 0, 0, record->image.handle);
+        if (imageBorderStyle_ != IMAGE_BORDER_NONE) {
+            if (item->index == selectedIndex_)
+                setPairColor(imageBorderColor_, imageBorderScheme_, alpha);
+            else
+                setDrawColorLerp(resolveColor(hoverColor_, hoverScheme_),
+                                 resolveColor(imageBorderColor_, imageBorderScheme_), item->fade, alpha);
+            int right = left + record->width;
+            int top = truncPixel(imageY);
+            int bottom = truncPixel(imageY + static_cast<float>(record->height));
+            if (imageBorderStyle_ == IMAGE_BORDER_FRAME)
+                drawFrame(left, top, right, bottom);
+            else
+                drawOutline(left, top, right, bottom);
+        }
+    }
+    cListBox::paintItem(item, x, y, alpha);
+}
+
+}  // namespace wdg
