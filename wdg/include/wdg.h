@@ -652,6 +652,34 @@ public:
     virtual void setDigitsOnly(bool digitsOnly) = 0;  // typed characters only; pastes are not filtered
 };
 
+// Read-only text in a field, optionally wrapped to its width, scrolled by up to two scroll bars
+// and the arrow keys; text can be replaced or appended to, and can jump to the end on each change.
+class WDG_API ITextBox {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual const char* getText() = 0;           // the stored translated copy; null for none
+    virtual void setText(const char* text) = 0;  // a translated copy; null or "" empties the box
+    virtual Color getTextColor() = 0;
+    virtual void setTextColor(Color colour) = 0;
+    virtual int getTextSchemeColor() = 0;
+    virtual void setTextSchemeColor(int index) = 0;
+    virtual int getHorizontalAlignment() = 0;    // 0 left, 1 right, 2 centre; with word wrap only
+    virtual void setHorizontalAlignment(int alignment) = 0;
+    virtual int getPadding() = 0;                // inner margin on every side
+    virtual void setPadding(int padding) = 0;
+    virtual bool isWordWrap() = 0;
+    virtual void setWordWrap(bool wordWrap) = 0;
+    virtual IScrollBar* getHorizontalScrollBar() = 0;  // null for none
+    virtual IScrollBar* getVerticalScrollBar() = 0;
+    virtual void setScrollBarsShown(bool horizontal, bool vertical) = 0;  // the box shrinks for each shown bar
+    virtual void fitScrollBars(bool horizontal, bool vertical) = 0;       // shows the allowed bars the text needs
+    virtual void setScrollToEnd(bool horizontal, bool vertical) = 0;      // each text change jumps to the end
+    virtual void appendText(const char* text) = 0;  // adds a translated copy after the text
+    virtual int getTextHeight() = 0;             // measured height of the text in pixels
+    virtual void scrollToY(int y) = 0;           // brings the text's line at y (from its top) into view
+};
+
 // The root of the widget tree and the host's way into the toolkit.
 class WDG_API IViewport {
 public:

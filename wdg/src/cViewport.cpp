@@ -12,6 +12,7 @@
 #include "cPanel.h"
 #include "cProgressBar.h"
 #include "cScrollBar.h"
+#include "cTextBox.h"
 #include "cTextInput.h"
 #include "cTabbedPageControl.h"
 #include "host.h"
@@ -159,6 +160,11 @@ ITextInput* cViewport::createTextInput(int x, int y, int w, int h)
     return adopt(new (std::nothrow) cTextInput(x, y, w, h));
 }
 
+ITextBox* cViewport::createTextBox(int scrollFlags, int x, int y, int w, int h)
+{
+    return adopt(new (std::nothrow) cTextBox(scrollFlags, x, y, w, h));
+}
+
 IProgressBar* cViewport::createProgressBar(int style, int x, int y, int w, int h)
 {
     return adopt(new (std::nothrow) cProgressBar(style, x, y, w, h));
@@ -193,11 +199,6 @@ IConfigListBox* cViewport::createConfigListBox(float, int, int, int, int, int)
 }
 
 IBindListBox* cViewport::createBindListBox(float, int, int, int, int, int)
-{
-    return nullptr;
-}
-
-ITextBox* cViewport::createTextBox(int, int, int, int, int)
 {
     return nullptr;
 }
