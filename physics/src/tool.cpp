@@ -1,6 +1,7 @@
 // Collision building in the tool world.
 #include "tool.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -120,6 +121,27 @@ int addAxial(NewtonCollision* (*create)(const NewtonWorld*, dFloat, dFloat, int,
     return listShape(create(g_toolWorld, radius, height, 0, offset));
 }
 
+// c = d x r and e = c x d for the direction d, unnormalised; `axisZ` (the caller's own z
+// component) chooses the reference. False when d has no usable length or a product leaves the
+// range of normal floats.
+bool axisRows(const float d[3], float axisZ, float c[3], float e[3])
+{
+    static const float up[3] = {0.0f, 1.0f, 0.0f};
+    static const float forward[3] = {0.0f, 0.0f, 1.0f};
+    const float lengthSquared = dot(d, d);
+    if (!std::isfinite(lengthSquared) || !(lengthSquared >= FLT_MIN))
+        return false;
+    const float* reference = axisZ > TOOL_AXIS_Z_LIMIT ? up : forward;
+    cross(d, reference, c);
+    if (!(dot(c, c) > TOOL_AXIS_PARALLEL * lengthSquared)) {
+        reference = reference == up ? forward : up;
+        cross(d, reference, c);
+    }
+    cross(c, d, e);
+    const float cc = dot(c, c), ee = dot(e, e);
+    return std::isfinite(cc) && cc >= FLT_MIN && std::isfinite(ee) && ee >= FLT_MIN;
+}
+
 bool isReadShape(const NewtonCollision* shape)
 {
     for (const NewtonCollision* read : g_toolReadShapes)
@@ -174,20 +196,22 @@ int Tool_InitializeEx(PhysicsExExports* out)
 
 bool Tool_AxisFrame(const float centre[3], const float axis[3], float m[16])
 {
-    const float lengthSquared = dot(axis, axis);
-    if (!finite3(axis) || !std::isfinite(lengthSquared) || !(lengthSquared > 0.0f))
+    if (!finite3(axis))
         return false;
-    static const float up[3] = {0.0f, 1.0f, 0.0f};
-    static const float forward[3] = {0.0f, 0.0f, 1.0f};
-    const float* reference = axis[2] > TOOL_AXIS_Z_LIMIT ? up : forward;
-    float c[3];
-    cross(axis, reference, c);
-    if (!(dot(c, c) > TOOL_AXIS_PARALLEL * lengthSquared)) {
-        reference = reference == up ? forward : up;
-        cross(axis, reference, c);
+    float c[3], e[3];
+    if (!axisRows(axis, axis[2], c, e)) {
+        // So long or so short that the products leave the float range: the same directions from
+        // the axis scaled to unit length.
+        const double length = std::sqrt(static_cast<double>(axis[0]) * axis[0] +
+                                        static_cast<double>(axis[1]) * axis[1] +
+                                        static_cast<double>(axis[2]) * axis[2]);
+        if (!(length > 0.0))
+            return false;
+        const float unit[3] = {static_cast<float>(axis[0] / length), static_cast<float>(axis[1] / length),
+                               static_cast<float>(axis[2] / length)};
+        if (!axisRows(unit, axis[2], c, e))
+            return false;
     }
-    float e[3];
-    cross(c, axis, e);
     Lb_VectorNormalize(c);
     Lb_VectorNormalize(e);
     Matrix_Identity(m);

@@ -48,8 +48,9 @@ void PhysicsEx_ForEachPolygon(NewtonCollision* shape, const float matrix[16], Ph
 // e = c x d (c and e normalised), then the centre. The reference r is (0, 1, 0) when axisZ is
 // above 0.998, else (0, 0, 1); when d lies within that same angle of the reference (an axis
 // pointing down z, or one too short for the test), the other reference is used, so c never
-// comes from a vector of no length. False, and `m` untouched, for an axis of no length or one
-// that is not finite.
+// comes from a vector of no length. An axis so long or short that the products leave the float
+// range gets the same rows from its unit direction. False, and `m` untouched, for an axis of no
+// length or one that is not finite.
 bool Tool_AxisFrame(const float centre[3], const float axis[3], float m[16]);
 
 #endif

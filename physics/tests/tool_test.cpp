@@ -500,6 +500,10 @@ TEST(ToolAxisFrame, RowsFollowTheAxis)
         // Pointing down z, or too short for the z test: the frame uses (0, 1, 0).
         {{0, 0, -1}, {0, 0, -1, 1, 0, 0, 0, 1, 0}},
         {{0, 0, 0.5f}, {0, 0, 0.5f, -1, 0, 0, 0, 1, 0}},
+        // Products beyond the float range: the rows of the unit direction.
+        {{1e-25f, 0, 0}, {1e-25f, 0, 0, 0, -1, 0, 0, 0, 1}},
+        {{0, 0, 3e18f}, {0, 0, 3e18f, -1, 0, 0, 0, 1, 0}},
+        {{1e30f, 0, 0}, {1e30f, 0, 0, 0, -1, 0, 0, 0, 1}},
     };
     const float centre[3] = {1, 2, 3};
     for (const Case& c : cases) {
@@ -554,7 +558,7 @@ TEST_F(ToolTest, AxisWithoutADirectionIsRefused)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float axes[][3] = {{0, 0, 0}, {nan, 0, 0}, {0, inf, 0}, {1e-30f, 0, 0}, {3e19f, 3e19f, 0}};
+    const float axes[][3] = {{0, 0, 0}, {-0.0f, 0, 0}, {nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}};
     for (const auto& a : axes) {
         EXPECT_EQ(table.PhysicsEx_AddCylinder(0, 0, 0, a[0], a[1], a[2], 1, 2), 0);
         EXPECT_EQ(table.PhysicsEx_AddCapsule(0, 0, 0, a[0], a[1], a[2], 1, 3), 0);
