@@ -680,6 +680,65 @@ public:
     virtual void scrollToY(int y) = 0;           // brings the text's line at y (from its top) into view
 };
 
+// Cells of one size in rows and columns, in which the host places named items; the pointer and
+// the arrow keys hover items, a click or Enter selects the hovered one and fires the action
+// signals with the selected index. Scroll bars sit outside the rectangle, right and below.
+class WDG_API IGrid {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual int getSelectedIndex() = 0;             // -1: none
+    virtual void setSelectedIndex(int index) = 0;   // stored as given
+    virtual float getCellWidth() = 0;
+    virtual void setCellWidth(float width) = 0;     // laid out again at the next update
+    virtual float getCellHeight() = 0;
+    virtual void setCellHeight(float height) = 0;
+    virtual bool isSelectable() = 0;
+    virtual void setSelectable(bool selectable) = 0;  // also makes the grid a tab stop or not
+    virtual Color getTextColor() = 0;
+    virtual void setTextColor(Color colour) = 0;
+    virtual int getTextSchemeColor() = 0;
+    virtual void setTextSchemeColor(int index) = 0;
+    virtual Color getHoverColor() = 0;              // fill of a hovered cell
+    virtual void setHoverColor(Color colour) = 0;
+    virtual int getHoverSchemeColor() = 0;
+    virtual void setHoverSchemeColor(int index) = 0;
+    virtual Color getHoverTextColor() = 0;
+    virtual void setHoverTextColor(Color colour) = 0;
+    virtual int getHoverTextSchemeColor() = 0;
+    virtual void setHoverTextSchemeColor(int index) = 0;
+    virtual Color getMarkedColor() = 0;             // fill of a marked cell
+    virtual void setMarkedColor(Color colour) = 0;
+    virtual int getMarkedSchemeColor() = 0;
+    virtual void setMarkedSchemeColor(int index) = 0;
+    virtual Color getMarkedTextColor() = 0;
+    virtual void setMarkedTextColor(Color colour) = 0;
+    virtual int getMarkedTextSchemeColor() = 0;
+    virtual void setMarkedTextSchemeColor(int index) = 0;
+    virtual int getHorizontalAlignment() = 0;       // the text functions' alignment code
+    virtual void setHorizontalAlignment(int alignment) = 0;
+    virtual int getVerticalAlignment() = 0;         // 0 top, 2 bottom, else centred
+    virtual void setVerticalAlignment(int alignment) = 0;
+    virtual int getPadding() = 0;                   // inset of the text in its cell
+    virtual void setPadding(int padding) = 0;
+    virtual IScrollBar* getHorizontalScrollBar() = 0;  // null for none
+    virtual IScrollBar* getVerticalScrollBar() = 0;
+    virtual int getItemCount() = 0;
+    virtual void clear() = 0;                       // every item; scrolls to the start
+    virtual void addItem(const char* name, int row, int column, int value) = 0;  // one item a cell
+    virtual void addItem(const char* name, int row, int column) = 0;             // with value 0
+    virtual const char* getItemName(int row, int column) = 0;  // null for an empty cell
+    virtual const char* getItemName(int index) = 0;            // null for no such item
+    virtual void setItemMarked(int index, bool marked) = 0;
+    virtual void setItemMarked(int row, int column, bool marked) = 0;
+    virtual void setItemImage(int row, int column, const char* textureName, int w, int h) = 0;
+    virtual void removeItemImage(int row, int column) = 0;
+    virtual void setItemText(int row, int column, const char* text) = 0;  // stores a copy
+    virtual void clearItemText(int row, int column) = 0;
+    virtual void setScrollBarsShown(bool horizontal, bool vertical) = 0;
+    virtual void fitScrollBars(bool horizontal, bool vertical) = 0;  // shows the allowed bars the items need
+};
+
 // The root of the widget tree and the host's way into the toolkit.
 class WDG_API IViewport {
 public:

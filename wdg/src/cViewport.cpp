@@ -6,6 +6,7 @@
 #include "cButton.h"
 #include "cCheckBox.h"
 #include "cColorSchemeManager.h"
+#include "cGrid.h"
 #include "cImageListBox.h"
 #include "cListBox.h"
 #include "cPageControl.h"
@@ -203,9 +204,9 @@ IBindListBox* cViewport::createBindListBox(float, int, int, int, int, int)
     return nullptr;
 }
 
-IGrid* cViewport::createGrid(int, int, int, int, int)
+IGrid* cViewport::createGrid(int scrollFlags, int x, int y, int w, int h)
 {
-    return nullptr;
+    return adopt(new (std::nothrow) cGrid(scrollFlags, x, y, w, h));
 }
 
 void cViewport::destroyPanel(IPanel* panel)
