@@ -267,6 +267,32 @@ TEST_F(GridPaint, ScrolledWindowStartsInsidePartlyHiddenCells)
     EXPECT_EQ(grid->getHoveredIndex(), -1) << "an empty cell";
 }
 
+TEST_F(GridPaint, FractionalCellsStepInFloatsForFillsAndInWholePixelsForTextAndHover)
+{
+    cGrid* grid = make(0, 0, 0, 256, 64);
+    grid->setCellWidth(64.5f);
+    for (int column = 0; column < 3; ++column)
+        grid->addItem("x", 0, column);
+    grid->setItemText(0, 2, "ab");
+    grid->setFont(Font("fonts/small"));
+    grid->setFlags(0);
+    std::vector<std::string> pictures;
+    for (const std::string& call : background(grid))
+        if (call.rfind("18:", 0) == 0)
+            pictures.push_back(call);
+    // Lefts 0, 64.5, 129 and 193.5; an item's cell ends a cell width after its truncated left.
+    EXPECT_THAT(pictures, ElementsAre(pic(18, 0, 0, 64, 64), pic(18, 64, 0, 128, 64), pic(18, 129, 0, 193, 64),
+                                      pic(18, 193, 0, 258, 64)));
+    // Lefts 0, 64, 128, 192.
+    std::vector<std::string> text = foreground(grid);
+    ASSERT_EQ(text.size(), 5u);
+    EXPECT_EQ(text[3].rfind("R_DrawStringInBox(132,27,56.5,\"ab\",", 0), 0u) << text[3];
+    grid->onMouseMoved(128, 10);
+    EXPECT_EQ(grid->getHoveredIndex(), 1);
+    grid->onMouseMoved(129, 10);
+    EXPECT_EQ(grid->getHoveredIndex(), 2);
+}
+
 TEST_F(GridPaint, ItemTextByVerticalAlignmentAndState)
 {
     cGrid* grid = make(0, 0, 0, 128, 64);
