@@ -627,6 +627,30 @@ public:
     virtual void removeItemImage(int index) = 0;
 };
 
+// A list box for editing the host's key bindings: each row is a binding of one console command
+// with up to two keys, or a separator heading. Activating the selected row again makes it wait
+// for the next key or mouse button; buildCommands turns the edits into console text.
+class WDG_API IBindListBox {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual IListBox* getListBox() = 0;             // the row operations
+    virtual Color getSeparatorColor() = 0;          // text of separator rows
+    virtual void setSeparatorColor(Color colour) = 0;
+    virtual Color getWaitingColor() = 0;            // fill of the row that waits for a key
+    virtual void setWaitingColor(Color colour) = 0;
+    virtual eSchemeColor getSeparatorSchemeColor() = 0;
+    virtual void setSeparatorSchemeColor(eSchemeColor index) = 0;
+    virtual eSchemeColor getWaitingSchemeColor() = 0;
+    virtual void setWaitingSchemeColor(eSchemeColor index) = 0;
+    virtual const char* getCommands() = 0;          // the last built text; null before the first build
+    virtual void addItemBind(const char* itemName, const char* command) = 0;  // reads its keys
+    virtual void addItemSeparator(const char* itemName) = 0;
+    virtual void readSettings() = 0;                // every binding's keys from the host again
+    // "unbind" lines, then "bind" lines, that turn the host's bindings into the edited ones.
+    virtual void buildCommands() = 0;
+};
+
 // A single-line text field with a caret, a selection, clipboard copy, cut and paste, and undo.
 class WDG_API ITextInput {
 public:

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "cActionSignal.h"
+#include "cBindListBox.h"
 #include "cButton.h"
 #include "cCheckBox.h"
 #include "cColorSchemeManager.h"
@@ -199,9 +200,9 @@ IConfigListBox* cViewport::createConfigListBox(float, int, int, int, int, int)
     return nullptr;
 }
 
-IBindListBox* cViewport::createBindListBox(float, int, int, int, int, int)
+IBindListBox* cViewport::createBindListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
-    return nullptr;
+    return adopt(new (std::nothrow) cBindListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
 IGrid* cViewport::createGrid(int scrollFlags, int x, int y, int w, int h)
