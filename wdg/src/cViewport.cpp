@@ -194,7 +194,6 @@ IImageListBox* cViewport::createImageListBox(float rowHeight, int scrollFlags, i
 
 // The factories below make widgets that are built on top of the panel; until each one
 // exists its factory makes nothing and returns null.
-
 IConfigListBox* cViewport::createConfigListBox(float, int, int, int, int, int)
 {
     return nullptr;
