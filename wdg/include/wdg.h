@@ -627,6 +627,35 @@ public:
     virtual void removeItemImage(int index) = 0;
 };
 
+// A list of game settings bound to the host's console variables, in a name column and a value
+// column. The host adds rows through getListBox()->addItem and names them by that text; each row
+// then becomes a multi-choice setting (states of variable assignments), a slider over one
+// variable, or a separator heading. readSettings loads the host's values; after the user's edits
+// buildCommands makes one console line per variable of every changed row.
+class WDG_API IConfigListBox {
+public:
+    virtual IWidget* getWidget() = 0;
+    virtual IPanel* getPanel() = 0;
+    virtual IListBox* getListBox() = 0;
+    virtual Color getSeparatorColor() = 0;          // text of separator rows
+    virtual void setSeparatorColor(Color colour) = 0;
+    virtual eSchemeColor getSeparatorSchemeColor() = 0;
+    virtual void setSeparatorSchemeColor(eSchemeColor index) = 0;
+    virtual const char* getCommands() = 0;          // text of the last buildCommands; null before it and after clear
+    virtual bool hasFlaggedChanges() = 0;           // a changed row involves a variable the host flags 0x82
+    virtual int addItemState(const char* item, const char* stateName) = 0;  // index of the new state, -1 on failure
+    virtual int findItemState(const char* item, const char* stateName) = 0; // by translated name; -1 for none
+    virtual int addItemStateVariable(const char* item, int state, const char* variable, const char* value) = 0;
+    virtual void addItemScroll(const char* item, const char* variable, float minimum, float maximum, float step,
+                               bool integer) = 0;   // makes or rebinds a slider
+    virtual void addItemSeparator(const char* item) = 0;
+    virtual void clearItem(const char* item) = 0;   // a row's states, or its slider's variable
+    virtual void setItemDisabled(const char* item, bool disabled) = 0;
+    virtual void setItemApplyImmediately(const char* item, bool apply) = 0;  // each change is written at once
+    virtual void readSettings() = 0;                // every row from the host's variables
+    virtual void buildCommands() = 0;               // the console lines of the changed rows
+};
+
 // A list box for editing the host's key bindings: each row is a binding of one console command
 // with up to two keys, or a separator heading. Activating the selected row again makes it wait
 // for the next key or mouse button; buildCommands turns the edits into console text.

@@ -7,6 +7,7 @@
 #include "cButton.h"
 #include "cCheckBox.h"
 #include "cColorSchemeManager.h"
+#include "cConfigListBox.h"
 #include "cGrid.h"
 #include "cImageListBox.h"
 #include "cListBox.h"
@@ -192,13 +193,13 @@ IImageListBox* cViewport::createImageListBox(float rowHeight, int scrollFlags, i
     return adopt(new (std::nothrow) cImageListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
-// The factories below make widgets that are built on top of the panel; until each one
-// exists its factory makes nothing and returns null.
-IConfigListBox* cViewport::createConfigListBox(float, int, int, int, int, int)
+IConfigListBox* cViewport::createConfigListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
-    return nullptr;
+    return adopt(new (std::nothrow) cConfigListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
+// The factories below make widgets that are built on top of the panel; until each one
+// exists its factory makes nothing and returns null.
 IBindListBox* cViewport::createBindListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
     return adopt(new (std::nothrow) cBindListBox(rowHeight, scrollFlags, x, y, w, h));
