@@ -26,8 +26,8 @@ static const int ALL_CHARS = -1;
 // Vertical alignment codes; any other value centres the text.
 enum { VALIGN_TOP = 0, VALIGN_BOTTOM = 2 };
 
-// Window lookups by cell slot are used up to this many cells; wider windows (tiny cells)
-// search the items cell by cell.
+// The painting and hit-test walks look the items of this many cells up at a time; a window
+// wider than this (cells narrower than a pixel) searches the items cell by cell.
 static const int WINDOW_SLOTS = 1024;
 
 // v truncated toward zero, held within the int range; NaN gives 0. Cell sizes, offsets and
@@ -428,25 +428,27 @@ void cGrid::walkWindow(bool wholePixels, Visit visit)
     float bottom = static_cast<float>(static_cast<int64_t>(absY) + height_);
     float right = static_cast<float>(static_cast<int64_t>(absX) + width_);
 
-    // One walk over the items finds the item of every cell of a small window, the first in
-    // insertion order as a search cell by cell would (an item has a cell of its own).
+    // One walk over the items finds the item of every cell in a band of rows, the first in
+    // insertion order as a search cell by cell would (an item has a cell of its own); a
+    // window of more cells than the slots hold takes one walk per band.
     GridItem* slots[WINDOW_SLOTS];
-    bool slotted = static_cast<int64_t>(rows.count) * columns.count <= WINDOW_SLOTS;
-    if (slotted) {
-        int n = rows.count * columns.count;
+    int bandRows = columns.count > 0 && columns.count <= WINDOW_SLOTS ? WINDOW_SLOTS / columns.count : 0;
+    auto fillBand = [&](int firstRow) {
+        int rowsInBand = bandRows < rows.count - firstRow ? bandRows : rows.count - firstRow;
+        int n = rowsInBand * columns.count;
         for (int i = 0; i < n; ++i)
             slots[i] = nullptr;
         for (int i = 0; i < items_.count(); ++i) {
             GridItem* item = getItem(i);
-            int64_t r = static_cast<int64_t>(item->row) - rows.first;
+            int64_t r = static_cast<int64_t>(item->row) - rows.first - firstRow;
             int64_t c = static_cast<int64_t>(item->column) - columns.first;
-            if (r < 0 || r >= rows.count || c < 0 || c >= columns.count)
+            if (r < 0 || r >= rowsInBand || c < 0 || c >= columns.count)
                 continue;
             GridItem*& slot = slots[r * columns.count + c];
             if (!slot)
                 slot = item;
         }
-    }
+    };
 
     auto step = [wholePixels](float position, float cell) {
         return wholePixels ? static_cast<float>(truncInt(position + cell)) : position + cell;
@@ -454,12 +456,14 @@ void cGrid::walkWindow(bool wholePixels, Visit visit)
     float y = wholePixels ? static_cast<float>(truncInt(rows.start)) : rows.start;
     for (int i = 0; i < rows.count && y < bottom; ++i, y = step(y, cellHeight_)) {
         int64_t row = static_cast<int64_t>(rows.first) + i;
+        if (bandRows > 0 && i % bandRows == 0)
+            fillBand(i);
         float x = wholePixels ? static_cast<float>(truncInt(columns.start)) : columns.start;
         for (int j = 0; j < columns.count && x < right; ++j, x = step(x, cellWidth_)) {
             int64_t column = static_cast<int64_t>(columns.first) + j;
             GridItem* item;
-            if (slotted)
-                item = slots[i * columns.count + j];
+            if (bandRows > 0)
+                item = slots[(i % bandRows) * columns.count + j];
             else
                 item = row <= INT_MAX && column <= INT_MAX
                            ? findItem(static_cast<int>(row), static_cast<int>(column))

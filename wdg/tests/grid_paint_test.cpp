@@ -629,6 +629,32 @@ TEST_F(GridPaint, FarApartItemsAreReachedAndDrawnWithoutVisitingTheCellsBetween)
     EXPECT_EQ(grid->getHoveredIndex(), 1);
 }
 
+TEST_F(GridPaint, WindowsOfManySmallCellsFindEveryItem)
+{
+    struct Case {
+        float cellWidth, cellHeight;
+        std::vector<std::pair<int, int>> items;
+    };
+    // 65 x 65 cells looked up in bands of rows; then more columns than one band holds.
+    const Case cases[] = {{10, 10, {{0, 0}, {20, 5}, {40, 63}, {63, 63}}}, {0.5f, 640, {{0, 0}, {0, 1000}, {0, 3}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cellWidth);
+        cGrid* grid = make(0, 0, 0, 640, 640);
+        grid->setCellWidth(c.cellWidth);
+        grid->setCellHeight(c.cellHeight);
+        for (const auto& at : c.items)
+            grid->addItem("x", at.first, at.second);
+        grid->addItem("outside", 100, 0);
+        for (int i = 0; i < grid->getItemCount(); ++i)
+            grid->getItem(i)->fade = 1.0f;
+        int red = 0;
+        for (const std::string& call : background(grid))
+            red += call == RED;
+        EXPECT_EQ(red, static_cast<int>(c.items.size()));
+        g_viewport->destroyPanel(grid);
+    }
+}
+
 TEST_F(GridPaint, CellsWithoutSizeShowNothing)
 {
     cGrid* grid = make(WDG_SB_BOTH, 0, 0, 100, 100);
