@@ -7,7 +7,6 @@
 #include "cButton.h"
 #include "cCheckBox.h"
 #include "cColorSchemeManager.h"
-#include "cGrid.h"
 #include "cConfigListBox.h"
 #include "cGrid.h"
 #include "cImageListBox.h"
