@@ -10,7 +10,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
 
 // Atlas pictures of a skinned button.
 enum { PIC_FACE = 0, PIC_FACE_PRESSED = 1, PIC_GLYPH = 2 };
@@ -176,12 +175,6 @@ void cButton::paintBackground()
     cWidget::paintBackground();
 }
 
-// A disabled button's text: red, green and blue halved, alpha kept.
-static Color dimmed(Color c)
-{
-    return Color(c.r / 2, c.g / 2, c.b / 2, c.a);
-}
-
 void cButton::paintForeground()
 {
     float alpha = getEffectiveAlpha();
@@ -190,16 +183,7 @@ void cButton::paintForeground()
     int absX = getAbsoluteX();
     int absY = getAbsoluteY();
     if (text_ && font_.isValid()) {
-        Color hover = resolveColor(hoverTextColor_, hoverTextScheme_);
-        Color text = resolveColor(textColor_, textScheme_);
-        if (!acceptsInput()) {
-            hover = dimmed(hover);
-            text = dimmed(text);
-        }
-        if (!hover.isEmpty())
-            setDrawColorLerp(hover, text, hoverFade_, alpha);
-        else
-            setDrawColor(text, alpha);
+        setHoverTextDrawColor(hoverTextColor_, hoverTextScheme_, hoverFade_, alpha);
         int boxW = width_ - 2 * padding_;
         float textH = 0.0f;
         measureStringInBox(font_, static_cast<float>(boxW), text_, nullptr, &textH);

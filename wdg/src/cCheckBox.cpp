@@ -7,7 +7,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
 
 // The atlas picture of the check mark.
 enum { PIC_CHECK_MARK = 19 };
@@ -121,12 +120,6 @@ void cCheckBox::paintBackground()
     cWidget::paintBackground();
 }
 
-// A disabled check box's caption: red, green and blue halved, alpha kept.
-static Color dimmed(Color c)
-{
-    return Color(c.r / 2, c.g / 2, c.b / 2, c.a);
-}
-
 void cCheckBox::paintForeground()
 {
     float alpha = getEffectiveAlpha();
@@ -135,16 +128,7 @@ void cCheckBox::paintForeground()
     int absX = getAbsoluteX();
     int absY = getAbsoluteY();
     if (text_ && font_.isValid()) {
-        Color hover = resolveColor(hoverTextColor_, hoverTextScheme_);
-        Color text = resolveColor(textColor_, textScheme_);
-        if (!acceptsInput()) {
-            hover = dimmed(hover);
-            text = dimmed(text);
-        }
-        if (!hover.isEmpty())
-            setDrawColorLerp(hover, text, hoverFade_, alpha);
-        else
-            setDrawColor(text, alpha);
+        setHoverTextDrawColor(hoverTextColor_, hoverTextScheme_, hoverFade_, alpha);
         float textW = static_cast<float>(width_ - 3 * padding_) - boxSize_;
         float textH = 0.0f;
         measureStringInBox(font_, textW, text_, nullptr, &textH);

@@ -10,7 +10,6 @@ namespace wdg {
 
 // Reveal speeds up to this show the whole text at once.
 static const float INSTANT_REVEAL = 0.001f;
-static const float INVISIBLE_ALPHA = 0.001f;
 
 cLabel::cLabel(int x, int y, int w, int h) : cPanel(0, x, y, w, h), padding_(static_cast<int>(sx(4))) {}
 
@@ -67,6 +66,26 @@ void cLabel::update(float frameTime)
         revealed_ += revealSpeed_ * frameTime;
     if (std::floor(revealed_) >= static_cast<float>(textLength_))
         revealed_ = -1.0f;
+}
+
+// A disabled widget's text: red, green and blue halved, alpha kept.
+static Color dimmed(Color c)
+{
+    return Color(c.r / 2, c.g / 2, c.b / 2, c.a);
+}
+
+void cLabel::setHoverTextDrawColor(Color hoverFallback, eSchemeColor hoverScheme, float fade, float alpha)
+{
+    Color hover = resolveColor(hoverFallback, hoverScheme);
+    Color text = resolveColor(textColor_, textScheme_);
+    if (!acceptsInput()) {
+        hover = dimmed(hover);
+        text = dimmed(text);
+    }
+    if (!hover.isEmpty())
+        setDrawColorLerp(hover, text, fade, alpha);
+    else
+        setDrawColor(text, alpha);
 }
 
 float cLabel::textY(int absY, float textHeight)

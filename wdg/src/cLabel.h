@@ -37,6 +37,10 @@ public:
     void paintForeground() override;         // the text, then cPanel::paintForeground
 
 protected:
+    // Sets the drawing colour of the text of a widget with a hover fade: the text pair blended
+    // towards the hover pair by fade (the text pair alone when the hover pair is empty), with
+    // red, green and blue halved while the widget takes no input.
+    void setHoverTextDrawColor(Color hoverFallback, eSchemeColor hoverScheme, float fade, float alpha);
     // The y of the text by the vertical alignment, for a text textHeight high.
     float textY(int absY, float textHeight);
 

@@ -12,7 +12,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
 
 // Atlas pictures of the list: the corner between the two bars, and the row fill.
 enum { PIC_BAR_CORNER = 1, PIC_ROW = 17 };

@@ -11,8 +11,6 @@
 
 namespace wdg {
 
-// Below this effective alpha a panel and its subtree are not drawn.
-static const float INVISIBLE_ALPHA = 0.001f;
 // Texture scales and offsets this close to the identity draw the texture plainly.
 static const float IDENTITY_TOLERANCE = 0.001f;
 

@@ -15,6 +15,8 @@ class cPanel : public IPanel, public cWidget {
 public:
     // Show states.
     enum { HIDDEN = 0, SHOWN = 1, FADING_IN = 2, FADING_OUT = 3 };
+    // Below this effective alpha a panel draws nothing, its subtree included.
+    static constexpr float INVISIBLE_ALPHA = 0.001f;
 
     cPanel(int flags, int x, int y, int w, int h);
     ~cPanel() override;

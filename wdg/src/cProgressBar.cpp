@@ -9,7 +9,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
 // The atlas picture of the fill and of each block.
 static const int PIC_BAR_FILL = 17;
 // Block widths and gaps are shared out as if this many blocks filled the bar.

@@ -10,7 +10,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
 // A drag that moves the value by no more than this tells nobody.
 static const float DRAG_THRESHOLD = 0.001f;
 // The grip is this many pixels square at every screen size.

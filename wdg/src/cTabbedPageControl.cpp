@@ -10,7 +10,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
 
 cTabbedPageControl::cTabbedPageControl(int x, int y, int w, int h)
     : cPageControl(x, y, w, h), tabWidth_(static_cast<int>(sx(64)))

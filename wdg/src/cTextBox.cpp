@@ -13,7 +13,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
 // Atlas pictures: the field under the text, and the square where the two bars meet.
 static const int PIC_FIELD = 18;
 static const int PIC_BAR_CORNER = 1;

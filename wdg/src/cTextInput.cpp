@@ -13,7 +13,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
 
 // The atlas picture of a field's background.
 enum { PIC_FIELD = 18 };
