@@ -112,7 +112,10 @@ protected:
     {
         return static_cast<ConfigScroll*>(cConfigListBox::settingsOf(box->findItem(row))->payload);
     }
-    ConfigStateList* states() { return static_cast<ConfigStateList*>(cConfigListBox::settingsOf(box->findItem("q"))->payload); }
+    ConfigStateList* states()
+    {
+        return static_cast<ConfigStateList*>(cConfigListBox::settingsOf(box->findItem("q"))->payload);
+    }
     template <class Draw>
     std::vector<std::string> drawn(Draw draw)
     {
@@ -211,7 +214,8 @@ TEST_F(ConfigListInput, RowColoursByHoverDisabledAndKind)
     // A separator: centred over both columns in its own colour, never dimmed, no value.
     box->setSeparatorColor(Color(0, 0, 255, 255));
     box->setItemDisabled("sep", true);
-    EXPECT_THAT(row("sep", 60), ElementsAre(colour(0, 0, 255, 255), "DrawStringInBox(18,65,300,\"~sep\",2,-1,0x7,18,0)"));
+    EXPECT_THAT(row("sep", 60),
+                ElementsAre(colour(0, 0, 255, 255), "DrawStringInBox(18,65,300,\"~sep\",2,-1,0x7,18,0)"));
 
     // No current state: the name only.
     states()->current = 2;
@@ -425,6 +429,28 @@ TEST_F(ConfigListInput, KeyboardPathPassesOverSeparatorsAndEnterAdvancesAState)
     tap(KEY_RIGHT);
     EXPECT_EQ(current("q2"), 0);
     EXPECT_EQ(current("q1"), 0);
+}
+
+TEST_F(ConfigListInput, EditsBetweenReadingAndBuildingBecomeCommandLines)
+{
+    HostCvar& volume = host.cvars["s_v"];
+    volume.string = "5";
+    volume.value = 5.0f;
+    host.cvars["q_a"].string = "1";
+    box->readSettings();
+    EXPECT_EQ(scroll()->current, 5.0f);
+    EXPECT_EQ(states()->current, 1);
+    click(235, 30);
+    click(235, 30);
+    click(50, 50);
+    box->buildCommands();
+    EXPECT_STREQ(box->getCommands(), "s_v \"7.000000\"\nq_a \"0\"\n");
+    // Back to what the host holds: nothing to run.
+    click(180, 30);
+    click(180, 30);
+    click(50, 50, KEY_MOUSE2);
+    box->buildCommands();
+    EXPECT_STREQ(box->getCommands(), "");
 }
 
 TEST_F(ConfigListInput, ShortTrackDragKeepsTheValueANumberInRange)
