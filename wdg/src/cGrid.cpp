@@ -23,11 +23,14 @@ enum { PIC_BAR_CORNER = 1, PIC_CELL = 18 };
 // All characters of a text, for the box-text functions.
 static const int ALL_CHARS = -1;
 
+// The host colour code an item's image is drawn with.
+enum { IMAGE_COLOR_CODE = 55 };
+
 // Vertical alignment codes; any other value centres the text.
 enum { VALIGN_TOP = 0, VALIGN_BOTTOM = 2 };
 
 // The painting and hit-test walks look the items of this many cells up at a time; a window
-// wider than this (cells narrower than a pixel) searches the items cell by cell.
+// of more columns than this searches the items cell by cell.
 static const int WINDOW_SLOTS = 1024;
 
 // v truncated toward zero, held within the int range; NaN gives 0. Cell sizes, offsets and
@@ -412,6 +415,11 @@ bool cGrid::windowAxis(float offset, float cell, int origin, int extent, Axis& a
     axis.first = truncInt(std::floor(q));
     axis.start = static_cast<float>(origin) - cell * (q - static_cast<float>(axis.first));
     float count = std::ceil(static_cast<float>(extent) / cell) + 1.0f;
+    // Cells of a pixel or more never need more; far smaller ones (the host's cell size may be
+    // anything) would make every frame walk millions of cells that no pixel can show.
+    float limit = static_cast<float>(extent) + 2.0f;
+    if (count > limit)
+        count = limit;
     axis.count = count > 0.0f ? truncInt(count) : 0;
     return true;
 }
@@ -532,7 +540,7 @@ void cGrid::paintItemBackground(GridItem* item, int x, int y, float alpha)
         fill([&](float a) { setDrawColorLerp(hover, background, item->fade, a); });
     }
     if (item->image.handle != Texture::NONE) {
-        g_host.R_SetColorCode(55, alpha);
+        g_host.R_SetColorCode(IMAGE_COLOR_CODE, alpha);
         g_host.R_DrawImage(static_cast<float>(x) + (cellWidth_ - static_cast<float>(item->imageWidth)) * 0.5f,
                            static_cast<float>(y) + (cellHeight_ - static_cast<float>(item->imageHeight)) * 0.5f,
                            static_cast<float>(item->imageWidth), static_cast<float>(item->imageHeight), 0, 0,
@@ -581,14 +589,16 @@ void cGrid::paintItem(GridItem* item, int x, int y, float alpha)
 {
     if (!item->text)
         return;
-    float boxWidth = cellWidth_ - static_cast<float>(2 * padding_);
+    // In floating point: the padding is the host's number and may be anything.
+    float padding = static_cast<float>(padding_);
+    float boxWidth = cellWidth_ - 2.0f * padding;
     float textHeight = 0.0f;
     measureStringInBox(font_, boxWidth, item->text, nullptr, &textHeight);
     float top;
     if (verticalAlignment_ == VALIGN_TOP)
-        top = static_cast<float>(y + padding_);
+        top = static_cast<float>(y) + padding;
     else if (verticalAlignment_ == VALIGN_BOTTOM)
-        top = static_cast<float>(y) + cellHeight_ - textHeight - static_cast<float>(padding_);
+        top = static_cast<float>(y) + cellHeight_ - textHeight - padding;
     else
         top = static_cast<float>(y) + (cellHeight_ - textHeight) * 0.5f;
     Color hover = resolveColor(hoverTextColor_, hoverTextScheme_);
@@ -598,7 +608,7 @@ void cGrid::paintItem(GridItem* item, int x, int y, float alpha)
         setDrawColor(resolveColor(textColor_, textScheme_), alpha);
     else
         setDrawColorLerp(hover, resolveColor(textColor_, textScheme_), item->fade, alpha);
-    drawStringInBox(font_, static_cast<float>(x + padding_), top, boxWidth, item->text, horizontalAlignment_,
+    drawStringInBox(font_, static_cast<float>(x) + padding, top, boxWidth, item->text, horizontalAlignment_,
                     ALL_CHARS);
 }
 

@@ -635,11 +635,14 @@ TEST_F(GridPaint, WindowsOfManySmallCellsFindEveryItem)
         float cellWidth, cellHeight;
         std::vector<std::pair<int, int>> items;
     };
-    // 65 x 65 cells looked up in bands of rows; then more columns than one band holds.
-    const Case cases[] = {{10, 10, {{0, 0}, {20, 5}, {40, 63}, {63, 63}}}, {0.5f, 640, {{0, 0}, {0, 1000}, {0, 3}}}};
+    // 65 x 65 cells looked up in bands of rows; then more columns than one band holds (cells
+    // under a pixel show only as many as the grid has pixels, and two more).
+    const Case cases[] = {{10, 10, {{0, 0}, {20, 5}, {40, 63}, {63, 63}}},
+                          {0.5f, 640, {{0, 0}, {0, 1000}, {0, 3}, {0, 1101}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cellWidth);
-        cGrid* grid = make(0, 0, 0, 640, 640);
+        cGrid* grid = make(0, 0, 0, 1100, 640);
+        grid->addItem("beyond", 0, 1102);
         grid->setCellWidth(c.cellWidth);
         grid->setCellHeight(c.cellHeight);
         for (const auto& at : c.items)
@@ -675,6 +678,32 @@ TEST_F(GridPaint, CellsWithoutSizeShowNothing)
         grid->onKeyReleased(KEY_RIGHT);
         grid->fitScrollBars(true, true);
         grid->setScrollBarsShown(true, true);
+    }
+}
+
+TEST_F(GridPaint, ExtremeHostNumbersDrawWithoutOverflow)
+{
+    cGrid* grid = make(WDG_SB_BOTH, 0, 0, 100, 100);
+    grid->setFont(Font("fonts/small"));
+    grid->addItem("a", 0, 0);
+    grid->setItemText(0, 0, "ab");
+    grid->setItemImage(0, 0, "icon", INT_MAX, INT_MIN);
+    for (int padding : {INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(padding);
+        grid->setPadding(padding);
+        for (int alignment : {0, 1, 2})
+            grid->setVerticalAlignment(alignment), grid->paintForeground();
+    }
+    for (float size : {1e30f, INFINITY, 1e-30f}) {
+        SCOPED_TRACE(size);
+        grid->setCellWidth(size);
+        grid->setCellHeight(size);
+        grid->update(0.0f);
+        grid->onScrollBarChanged(grid->getVerticalScrollBar(), 1.0f);
+        grid->paintBackground();
+        grid->onMouseMoved(50, 50);
+        grid->onKeyReleased(KEY_RIGHT);
+        grid->fitScrollBars(true, true);
     }
 }
 
