@@ -15,8 +15,6 @@
 
 namespace wdg {
 
-static const float INVISIBLE_ALPHA = 0.001f;
-
 // Atlas pictures of the grid: the corner between the two bars, and the cell fill.
 enum { PIC_BAR_CORNER = 1, PIC_CELL = 18 };
 
