@@ -691,8 +691,10 @@ TEST_F(GridPaint, ExtremeHostNumbersDrawWithoutOverflow)
     for (int padding : {INT_MAX, INT_MIN}) {
         SCOPED_TRACE(padding);
         grid->setPadding(padding);
-        for (int alignment : {0, 1, 2})
-            grid->setVerticalAlignment(alignment), grid->paintForeground();
+        for (int alignment : {0, 1, 2}) {
+            grid->setVerticalAlignment(alignment);
+            grid->paintForeground();
+        }
     }
     for (float size : {1e30f, INFINITY, 1e-30f}) {
         SCOPED_TRACE(size);
