@@ -116,7 +116,7 @@ void cViewport::forgetFocus(cPanel* panel)
 }
 
 template <class Widget>
-Widget* cViewport::adopt(Widget* widget)
+Widget* cViewport::handOut(Widget* widget)
 {
     if (!widget)
         return nullptr;
@@ -130,7 +130,7 @@ Widget* cViewport::adopt(Widget* widget)
 
 IPanel* cViewport::createPanel(int flags, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cPanel(flags, x, y, w, h));
+    return handOut(new (std::nothrow) cPanel(flags, x, y, w, h));
 }
 
 IActionSignal* cViewport::createActionSignal(ActionCallback callback)
@@ -140,74 +140,72 @@ IActionSignal* cViewport::createActionSignal(ActionCallback callback)
 
 IButton* cViewport::createButton(int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cButton(x, y, w, h));
+    return handOut(new (std::nothrow) cButton(x, y, w, h));
 }
 
 ILabel* cViewport::createLabel(int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cLabel(x, y, w, h));
+    return handOut(new (std::nothrow) cLabel(x, y, w, h));
 }
 
 IScrollBar* cViewport::createScrollBar(int type, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cScrollBar(type, x, y, w, h));
+    return handOut(new (std::nothrow) cScrollBar(type, x, y, w, h));
 }
 
 ICheckBox* cViewport::createCheckBox(int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cCheckBox(x, y, w, h));
+    return handOut(new (std::nothrow) cCheckBox(x, y, w, h));
 }
 
 ITextInput* cViewport::createTextInput(int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cTextInput(x, y, w, h));
+    return handOut(new (std::nothrow) cTextInput(x, y, w, h));
 }
 
 ITextBox* cViewport::createTextBox(int scrollFlags, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cTextBox(scrollFlags, x, y, w, h));
+    return handOut(new (std::nothrow) cTextBox(scrollFlags, x, y, w, h));
 }
 
 IProgressBar* cViewport::createProgressBar(int style, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cProgressBar(style, x, y, w, h));
+    return handOut(new (std::nothrow) cProgressBar(style, x, y, w, h));
 }
 
 IPageControl* cViewport::createPageControl(int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cPageControl(x, y, w, h));
+    return handOut(new (std::nothrow) cPageControl(x, y, w, h));
 }
 
 ITabbedPageControl* cViewport::createTabbedPageControl(int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cTabbedPageControl(x, y, w, h));
+    return handOut(new (std::nothrow) cTabbedPageControl(x, y, w, h));
 }
 
 IListBox* cViewport::createListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cListBox(rowHeight, scrollFlags, x, y, w, h));
+    return handOut(new (std::nothrow) cListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
 IImageListBox* cViewport::createImageListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cImageListBox(rowHeight, scrollFlags, x, y, w, h));
+    return handOut(new (std::nothrow) cImageListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
 IConfigListBox* cViewport::createConfigListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cConfigListBox(rowHeight, scrollFlags, x, y, w, h));
+    return handOut(new (std::nothrow) cConfigListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
-// The factories below make widgets that are built on top of the panel; until each one
-// exists its factory makes nothing and returns null.
 IBindListBox* cViewport::createBindListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cBindListBox(rowHeight, scrollFlags, x, y, w, h));
+    return handOut(new (std::nothrow) cBindListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
 IGrid* cViewport::createGrid(int scrollFlags, int x, int y, int w, int h)
 {
-    return adopt(new (std::nothrow) cGrid(scrollFlags, x, y, w, h));
+    return handOut(new (std::nothrow) cGrid(scrollFlags, x, y, w, h));
 }
 
 void cViewport::destroyPanel(IPanel* panel)

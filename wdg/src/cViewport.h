@@ -104,7 +104,7 @@ private:
     // Registers a widget a factory has just made; a widget that cannot be registered is not
     // handed out.
     template <class Widget>
-    Widget* adopt(Widget* widget);
+    Widget* handOut(Widget* widget);
 
     cColorSchemeManager* schemes_;
     wdg_screen_t screen_;
