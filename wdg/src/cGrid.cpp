@@ -31,18 +31,6 @@ enum { VALIGN_TOP = 0, VALIGN_BOTTOM = 2 };
 // of more columns than this searches the items cell by cell.
 static const int WINDOW_SLOTS = 1024;
 
-// v truncated toward zero, held within the int range; NaN gives 0. Cell sizes, offsets and
-// positions come from the host's numbers, which may be anything.
-static int truncInt(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return INT_MAX;
-    if (v <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 cGrid::cGrid(int scrollFlags, int x, int y, int w, int h)
     : cPanel(WDG_PANEL_FRAME | WDG_PANEL_FOCUSABLE, x, y, w, h),
@@ -317,10 +305,10 @@ void cGrid::updateLayout()
     rowCount_ = static_cast<int32_t>(lastRow + 1 > INT_MAX ? INT_MAX : lastRow + 1);
     columnCount_ = static_cast<int32_t>(lastColumn + 1 > INT_MAX ? INT_MAX : lastColumn + 1);
     if (verticalBar_)
-        layoutBar(verticalBar_, rowCount_, truncInt(static_cast<float>(height_) / cellHeight_),
+        layoutBar(verticalBar_, rowCount_, truncPixel(static_cast<float>(height_) / cellHeight_),
                   height_ - 2 * verticalBar_->getWidth());
     if (horizontalBar_)
-        layoutBar(horizontalBar_, columnCount_, truncInt(static_cast<float>(width_) / cellWidth_),
+        layoutBar(horizontalBar_, columnCount_, truncPixel(static_cast<float>(width_) / cellWidth_),
                   width_ - 2 * horizontalBar_->getHeight());
 }
 
@@ -410,7 +398,7 @@ bool cGrid::windowAxis(float offset, float cell, int origin, int extent, Axis& a
     if (!(cell > 0.0f))
         return false;
     float q = offset / cell;
-    axis.first = truncInt(std::floor(q));
+    axis.first = truncPixel(std::floor(q));
     axis.start = static_cast<float>(origin) - cell * (q - static_cast<float>(axis.first));
     float count = std::ceil(static_cast<float>(extent) / cell) + 1.0f;
     // Cells of a pixel or more never need more; far smaller ones (the host's cell size may be
@@ -418,7 +406,7 @@ bool cGrid::windowAxis(float offset, float cell, int origin, int extent, Axis& a
     float limit = static_cast<float>(extent) + 2.0f;
     if (count > limit)
         count = limit;
-    axis.count = count > 0.0f ? truncInt(count) : 0;
+    axis.count = count > 0.0f ? truncPixel(count) : 0;
     return true;
 }
 
@@ -457,14 +445,14 @@ void cGrid::walkWindow(bool wholePixels, Visit visit)
     };
 
     auto step = [wholePixels](float position, float cell) {
-        return wholePixels ? static_cast<float>(truncInt(position + cell)) : position + cell;
+        return wholePixels ? static_cast<float>(truncPixel(position + cell)) : position + cell;
     };
-    float y = wholePixels ? static_cast<float>(truncInt(rows.start)) : rows.start;
+    float y = wholePixels ? static_cast<float>(truncPixel(rows.start)) : rows.start;
     for (int i = 0; i < rows.count && y < bottom; ++i, y = step(y, cellHeight_)) {
         int64_t row = static_cast<int64_t>(rows.first) + i;
         if (bandRows > 0 && i % bandRows == 0)
             fillBand(i);
-        float x = wholePixels ? static_cast<float>(truncInt(columns.start)) : columns.start;
+        float x = wholePixels ? static_cast<float>(truncPixel(columns.start)) : columns.start;
         for (int j = 0; j < columns.count && x < right; ++j, x = step(x, cellWidth_)) {
             int64_t column = static_cast<int64_t>(columns.first) + j;
             GridItem* item;
@@ -498,14 +486,14 @@ void cGrid::paintBackground()
     }
     g_host.R_SetScissor(absX, absY, width_, height_);
     walkWindow(false, [&](GridItem* item, float x, float y) {
-        int left = truncInt(x);
-        int top = truncInt(y);
+        int left = truncPixel(x);
+        int top = truncPixel(y);
         if (item) {
             paintItemBackground(item, left, top, alpha);
             return false;
         }
-        int right = truncInt(x + cellWidth_);
-        int bottom = truncInt(y + cellHeight_);
+        int right = truncPixel(x + cellWidth_);
+        int bottom = truncPixel(y + cellHeight_);
         setDrawColor(background, alpha);
         drawTexturedRectInternal(PIC_CELL, left, top, right, bottom);
         setDrawColor(background, alpha * 0.5f);
@@ -518,8 +506,8 @@ void cGrid::paintBackground()
 
 void cGrid::paintItemBackground(GridItem* item, int x, int y, float alpha)
 {
-    int right = truncInt(static_cast<float>(x) + cellWidth_);
-    int bottom = truncInt(static_cast<float>(y) + cellHeight_);
+    int right = truncPixel(static_cast<float>(x) + cellWidth_);
+    int bottom = truncPixel(static_cast<float>(y) + cellHeight_);
     Color hover = resolveColor(hoverColor_, hoverScheme_);
     auto fill = [&](auto setColor) {
         setColor(alpha);
@@ -557,7 +545,7 @@ void cGrid::paintForeground()
         g_host.R_SetScissor(absX, absY, width_, height_);
         walkWindow(true, [&](GridItem* item, float x, float y) {
             if (item)
-                paintItem(item, truncInt(x), truncInt(y), alpha);
+                paintItem(item, truncPixel(x), truncPixel(y), alpha);
             return false;
         });
         g_host.R_SetScissor(0, 0, 0, 0);
@@ -632,13 +620,13 @@ void cGrid::onMouseMoved(int x, int y)
     hoveredIndex_ = -1;
     if (!selectable_)
         return;
-    int64_t width = truncInt(cellWidth_);
-    int64_t height = truncInt(cellHeight_);
+    int64_t width = truncPixel(cellWidth_);
+    int64_t height = truncPixel(cellHeight_);
     walkWindow(true, [&](GridItem* item, float fx, float fy) {
         if (!item)
             return false;
-        int64_t cx = truncInt(fx);
-        int64_t cy = truncInt(fy);
+        int64_t cx = truncPixel(fx);
+        int64_t cy = truncPixel(fy);
         if (cx <= x && x <= cx + width && cy <= y && y <= cy + height) {
             hoveredIndex_ = item->index;
             return true;
@@ -750,12 +738,12 @@ GridItem* cGrid::scan(int key)
 static bool scrollAxis(float& offset, float& value, int index, float cellSize, int count, int extent)
 {
     float q = offset / cellSize;
-    int first = truncInt(std::floor(q));
+    int first = truncPixel(std::floor(q));
     // The part of the offset beyond whole cells, and the cell's start measured from the first
     // cell shown (which begins `fraction` pixels before the edge), so that both tests below
     // compare positions within the window wherever it has been scrolled to.
     float fraction = (q - static_cast<float>(first)) * cellSize;
-    int cellStart = truncInt(static_cast<float>(static_cast<int64_t>(index) - first) * cellSize);
+    int cellStart = truncPixel(static_cast<float>(static_cast<int64_t>(index) - first) * cellSize);
     float range = static_cast<float>(count) * cellSize - static_cast<float>(extent);
     if (static_cast<float>(extent) + fraction + 1.0f < static_cast<float>(cellStart) + cellSize) {
         offset += cellSize;

@@ -9,21 +9,9 @@
 #include <cmath>
 
 #include "cPanel.h"
+#include "metrics.h"
 
 namespace wdg {
-
-// v truncated toward zero, held within the int range; NaN gives 0. Row geometry comes from
-// the host's row height, which may be anything.
-inline int truncPixel(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 class cScrollBar;
 
