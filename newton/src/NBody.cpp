@@ -98,7 +98,15 @@ void NBody::updateAabb() {
 void NBody::reinsert() {
     if (!m_rigid.getBroadphaseHandle()) return;
     m_world->dynamics()->removeRigidBody(&m_rigid);
-    m_world->dynamics()->addRigidBody(&m_rigid, filterGroup(), filterMask());
+    // Bullet lists the body before it makes its broadphase handle; when that runs out of memory the
+    // body must leave the lists again rather than be stepped without a handle. It then stays out of
+    // the simulation.
+    try {
+        m_world->dynamics()->addRigidBody(&m_rigid, filterGroup(), filterMask());
+    } catch (...) {
+        m_world->dynamics()->removeRigidBody(&m_rigid);
+        throw;
+    }
     if (m_outOfWorld) m_rigid.forceActivationState(DISABLE_SIMULATION);
 }
 

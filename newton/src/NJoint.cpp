@@ -62,7 +62,15 @@ NJoint::~NJoint() {
 
 void NJoint::attach() {
     // Linked bodies skip each other in Bullet's collision test while the joint keeps collision off.
-    m_world->dynamics()->addConstraint(&m_constraint, !m_collide);
+    // Bullet lists the constraint before it links the bodies to it; when that runs out of memory
+    // the half-added constraint must leave the world again, or the solver meets it after the
+    // joint is gone.
+    try {
+        m_world->dynamics()->addConstraint(&m_constraint, !m_collide);
+    } catch (...) {
+        m_world->dynamics()->removeConstraint(&m_constraint);
+        throw;
+    }
     m_attached = true;
     if (!m_child->isStatic() && !m_child->frozen()) m_child->rigid()->activate(true);
 }

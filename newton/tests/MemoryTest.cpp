@@ -144,6 +144,36 @@ TEST_F(MemoryTest, FailedAllocationsMakeCreatorsReturnNull) {
     NewtonDestroy(w2);
 }
 
+TEST_F(MemoryTest, AChainBuiltWhileTheHeapRunsOutStillSteps) {
+    // Bodies made dynamic and ball joints added while allocations fail must leave nothing half
+    // inserted for the next step to meet.
+    NewtonSetMemorySystem(allocA, freeA);
+    for (long budget = 0; budget < 60; ++budget) {
+        NewtonWorld* w = NewtonCreate();
+        ASSERT_NE(w, nullptr);
+        NewtonCollision* box = NewtonCreateBox(w, 0.5f, 0.5f, 0.5f, 0, nullptr);
+        ASSERT_NE(box, nullptr);
+        g_a.failAfter = budget;
+        NewtonBody* previous = nullptr;
+        for (int i = 0; i < 4; ++i) {
+            const Mat m = translated(0, 2.0f + 0.6f * static_cast<float>(i), 0);
+            NewtonBody* b = NewtonCreateBody(w, box, m.data());
+            if (!b) continue;
+            NewtonBodySetMassMatrix(b, 1, 0.1f, 0.1f, 0.1f);
+            if (previous) {
+                const float pivot[3] = {0, 1.7f + 0.6f * static_cast<float>(i), 0};
+                NewtonConstraintCreateBall(w, pivot, b, previous);
+            }
+            previous = b;
+        }
+        g_a.failAfter = -1;
+        for (int i = 0; i < 5; ++i) NewtonUpdate(w, 1.0f / 60);
+        NewtonReleaseCollision(w, box);
+        NewtonDestroy(w);
+    }
+    EXPECT_EQ(g_a.wrongFrees, 0);
+}
+
 TEST_F(MemoryTest, DestroyFreesCollisionsTheCallerNeverReleased) {
     NewtonSetMemorySystem(allocA, freeA);
     NewtonWorld* w = NewtonCreate();
