@@ -52,6 +52,12 @@ void cImageListBox::detachImage(ListItem* item)
     item->data = nullptr;
 }
 
+// An image by name; no name is no image (the host is not asked).
+static unsigned short loadImage(const char* textureName)
+{
+    return textureName ? g_host.R_LoadImage(textureName, 0) : static_cast<unsigned short>(Texture::NONE);
+}
+
 void cImageListBox::setItemImage(const char* text, unsigned short handle, int w, int h)
 {
     if (ListItem* item = findItem(text))
@@ -61,7 +67,7 @@ void cImageListBox::setItemImage(const char* text, unsigned short handle, int w,
 void cImageListBox::setItemImage(const char* text, const char* textureName, int w, int h)
 {
     if (ListItem* item = findItem(text))
-        attachImage(item, g_host.R_LoadImage(textureName, 0), w, h);
+        attachImage(item, loadImage(textureName), w, h);
 }
 
 void cImageListBox::setItemImage(int index, unsigned short handle, int w, int h)
@@ -73,7 +79,7 @@ void cImageListBox::setItemImage(int index, unsigned short handle, int w, int h)
 void cImageListBox::setItemImage(int index, const char* textureName, int w, int h)
 {
     if (ListItem* item = getItem(index))
-        attachImage(item, g_host.R_LoadImage(textureName, 0), w, h);
+        attachImage(item, loadImage(textureName), w, h);
 }
 
 void cImageListBox::removeItemImage(const char* text)

@@ -126,7 +126,32 @@ void cPageControl::hideAllPages()
     currentIndex_ = -1;
 }
 
+// Sets a flag for the length of a scope.
+namespace {
+struct Painting {
+    explicit Painting(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Painting() { flag_ = false; }
+    bool& flag_;
+};
+}  // namespace
+
 void cPageControl::paintForeground()
+{
+    if (painting_)
+        return;
+    Painting scope(painting_);
+    paintPagesForeground();
+}
+
+void cPageControl::paintBackground()
+{
+    if (painting_)
+        return;
+    Painting scope(painting_);
+    paintPagesBackground();
+}
+
+void cPageControl::paintPagesForeground()
 {
     bool throughColour = transitionMode_ == MODE_FADE_THROUGH;
     bool sequential = transitionMode_ == MODE_FADE_OUT_IN || throughColour;
@@ -159,7 +184,7 @@ void cPageControl::paintForeground()
     }
 }
 
-void cPageControl::paintBackground()
+void cPageControl::paintPagesBackground()
 {
     if (IPanel* previous = pageAt(previousIndex_))
         if (previous->getWidget()->isVisible())

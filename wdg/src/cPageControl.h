@@ -53,6 +53,12 @@ protected:
     int32_t transitionMode_ = MODE_INSTANT;
 
 private:
+    // Pages can come to show their own control again (two controls holding each other, or the
+    // control moved under one of its pages): a paint pass already under way is not re-entered.
+    bool painting_ = false;
+    void paintPagesForeground();
+    void paintPagesBackground();
+
     // The live page controls, so that a destroyed panel can be taken out of their lists.
     static cPageControl* firstLive_;
     cPageControl* nextLive_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "baselib.h"
+#include "cViewport.h"
 #include "draw.h"
 #include "metrics.h"
 
@@ -78,7 +79,10 @@ void cProgressBar::paintBlocks(int x, int y, int w, int h, float f)
         block += block * spare / static_cast<float>(count);
     int lit = static_cast<int>(std::ceil(static_cast<float>(count) * f));
     float left = static_cast<float>(x) + gap;
-    for (int i = 0; i < lit; ++i) {
+    // Blocks past the screen's right edge would not show: a bar of any width costs at most a
+    // screen of draws.
+    const float screenRight = static_cast<float>(viewport_->getWidth());
+    for (int i = 0; i < lit && left < screenRight; ++i) {
         drawTexturedRectInternal(PIC_BAR_FILL, trunc(left), y, trunc(left + block), y + h);
         left += gap + block;
     }

@@ -46,9 +46,11 @@ static int trackLengthOf(int type, int w, int h)
     return isVerticalType(type) ? h - 2 * w : w - 2 * h;
 }
 
+// The host sets the value and the thumb length as it likes: pixels are clamped to the int
+// range, and a value that is not a number puts the thumb at the start.
 static int trunc(float v)
 {
-    return static_cast<int>(v);
+    return truncPixel(v);
 }
 
 cScrollBar::cScrollBar(int type, int x, int y, int w, int h)
@@ -104,7 +106,8 @@ cScrollBar::Geometry cScrollBar::geometry()
     g.thickness = g.vertical ? g.w : g.h;
     g.trackStart = g.vertical ? g.ay + g.w : g.ax + g.h;
     g.trackLength = trackLengthOf(type_, g.w, g.h);
-    g.thumbPos = trunc((static_cast<float>(g.trackLength) - thumbLength_) * value_ + static_cast<float>(g.trackStart));
+    float value = value_ == value_ ? value_ : 0.0f;
+    g.thumbPos = trunc((static_cast<float>(g.trackLength) - thumbLength_) * value + static_cast<float>(g.trackStart));
     return g;
 }
 

@@ -162,7 +162,10 @@ void drawTexturedRectInternal(int picture, int left, int top, int right, int bot
 
 bool isPointInRect(int px, int py, int x, int y, int w, int h)
 {
-    return x <= px && px <= x + w && y <= py && py <= y + h;
+    // In 64 bits: rectangles made from the host's sizes may reach past the int range.
+    const int64_t right = static_cast<int64_t>(x) + w;
+    const int64_t bottom = static_cast<int64_t>(y) + h;
+    return x <= px && px <= right && y <= py && py <= bottom;
 }
 
 float drawString(const Font& font, float x, float y, const char* text)

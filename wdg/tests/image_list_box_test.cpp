@@ -329,4 +329,15 @@ TEST_F(ImageListBox, AMissingImageStillCountsItsWidth)
     EXPECT_TRUE(list->getHorizontalScrollBar()->getWidget()->isVisible());
 }
 
+TEST_F(ImageListBox, NoImageNameIsNoImage)
+{
+    cImageListBox* list = make(20.0f, 0, 0, 0, 200, 100);
+    list->addItem("ab");
+    host.calls.clear();
+    list->setItemImage(0, static_cast<const char*>(nullptr), 16, 16);
+    list->setItemImage("ab", static_cast<const char*>(nullptr), 16, 16);
+    EXPECT_TRUE(host.callsOf({"R_LoadImage"}).empty());
+    EXPECT_EQ(image(list, 0)->image.handle, Texture::NONE);
+}
+
 }  // namespace

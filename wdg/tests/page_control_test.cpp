@@ -368,4 +368,22 @@ TEST_F(PageControl, RefusesItselfAndItsAncestorsAsPages)
     EXPECT_THAT(pageLog, ElementsAre("p bg", "p fg"));
 }
 
+TEST_F(PageControl, ControlsHoldingEachOtherPaintOnce)
+{
+    // Two controls as each other's page, and a control moved under its own page: each paint
+    // pass visits every control once and ends.
+    IPageControl* other = g_viewport->createPageControl(0, 0, 100, 100);
+    other->getWidget()->setParent(g_viewport->getWidget());
+    control->addPage(other->getPanel());
+    other->addPage(control);
+    frame(0.1f);
+
+    IPageControl* third = g_viewport->createPageControl(0, 0, 100, 100);
+    IPanel* holder = g_viewport->createPanel(0, 0, 0, 50, 50);
+    holder->getWidget()->setParent(g_viewport->getWidget());
+    third->addPage(holder);
+    third->getWidget()->setParent(holder->getWidget());
+    frame(0.1f);
+}
+
 }  // namespace

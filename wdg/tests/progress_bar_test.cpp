@@ -318,4 +318,13 @@ TEST_F(ProgressBar, InvisibleBarDrawsNothing)
     EXPECT_EQ(fills(paint(bar)).size(), 20u);
 }
 
+TEST_F(ProgressBar, AHugeBarDrawsNoBlocksPastTheScreen)
+{
+    cProgressBar* bar = make(0, 0, 0, 1000000, 20);
+    bar->setValue(100);
+    const size_t drawn = fills(paint(bar)).size();
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LE(drawn, 800u / 2u) << "at most a screen of blocks";
+}
+
 }  // namespace

@@ -516,4 +516,23 @@ TEST_F(ScrollBar, TargetDestroyedByTheHostIsNotTold)
     EXPECT_EQ(sounds().size(), 2u) << "still steps and clicks";
 }
 
+TEST_F(ScrollBar, NonNumbersAndHugeSizesFromTheHostStayInRange)
+{
+    // The host may hand the bar anything; the pointer and a frame must still work (UBSan checks
+    // the arithmetic).
+    cScrollBar* bar = make(WDG_SB_VERTICAL, 0, 0, 16, 100);
+    const float odd[] = {NAN, INFINITY, -INFINITY, 3e9f, -3e9f};
+    for (float v : odd) {
+        bar->setThumbLength(v);
+        bar->setValue(v);
+        g_viewport->processKey(2, 2, false, KEY_NONE);
+        g_viewport->processKey(8, 50, true, KEY_MOUSE1);
+        g_viewport->processKey(8, 60, false, KEY_NONE);
+        g_viewport->processKey(8, 60, false, KEY_MOUSE1);
+        g_viewport->runFrame(0.0f, 0.1f);
+    }
+    bar->setThumbLength(20.0f);
+    bar->setValue(0.0f);
+}
+
 }  // namespace
