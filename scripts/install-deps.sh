@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++-multilib cmake ninja-build ccache make
+  g++-multilib cmake ninja-build ccache make pkg-config
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libbullet-dev:i386
 )
 # The installer is also cross-built for Windows and run under wine.
