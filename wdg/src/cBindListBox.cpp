@@ -331,16 +331,7 @@ void cBindListBox::updateLayout()
     contentWidth_ = 2 * widestRow();
     if (!horizontalBar_)
         return;
-    int need = contentWidth_ + 4 * padding_;
-    float whole = static_cast<float>(width_ - 2 * horizontalBar_->getHeight());
-    if (need > width_) {
-        horizontalBar_->setStep(sx(16) / static_cast<float>(need - width_));
-        float track = whole > sx(16) ? whole : sx(16);
-        horizontalBar_->setThumbLength(track * static_cast<float>(width_) / static_cast<float>(need));
-    } else {
-        horizontalBar_->setStep(0.0f);
-        horizontalBar_->setThumbLength(whole);
-    }
+    layoutHorizontalBar(contentWidth_ + 4 * padding_);
 }
 
 // ---- painting ---------------------------------------------------------------------------

@@ -289,17 +289,20 @@ void cListBox::updateLayout()
             verticalBar_->setThumbLength(whole);
         }
     }
-    if (horizontalBar_) {
-        int need = contentWidth_ + 2 * padding_;
-        float whole = static_cast<float>(width_ - 2 * horizontalBar_->getHeight());
-        if (need > width_) {
-            horizontalBar_->setStep(sx(16) / static_cast<float>(need - width_));
-            float track = whole > sx(16) ? whole : sx(16);
-            horizontalBar_->setThumbLength(track * static_cast<float>(width_) / static_cast<float>(need));
-        } else {
-            horizontalBar_->setStep(0.0f);
-            horizontalBar_->setThumbLength(whole);
-        }
+    if (horizontalBar_)
+        layoutHorizontalBar(contentWidth_ + 2 * padding_);
+}
+
+void cListBox::layoutHorizontalBar(int need)
+{
+    float whole = static_cast<float>(width_ - 2 * horizontalBar_->getHeight());
+    if (need > width_) {
+        horizontalBar_->setStep(sx(16) / static_cast<float>(need - width_));
+        float track = whole > sx(16) ? whole : sx(16);
+        horizontalBar_->setThumbLength(track * static_cast<float>(width_) / static_cast<float>(need));
+    } else {
+        horizontalBar_->setStep(0.0f);
+        horizontalBar_->setThumbLength(whole);
     }
 }
 

@@ -114,6 +114,9 @@ protected:
     void releaseItem(ListItem* item);
     // The widest row width, truncated; 0 for an empty list.
     int widestRow();
+    // Sets the horizontal bar's step and thumb for a content need pixels wide (the bar must
+    // exist).
+    void layoutHorizontalBar(int need);
     // Sets the vertical bar to the vertical offset.
     void syncVerticalBar();
 
