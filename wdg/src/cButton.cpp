@@ -128,17 +128,7 @@ bool cButton::fireActionSignal(IActionSignal* signal, int event)
 
 void cButton::update(float frameTime)
 {
-    if (highlighted_) {
-        if (hoverFade_ < 1.0f)
-            hoverFade_ += fadeSpeed_ * frameTime;
-        if (hoverFade_ > 1.0f)
-            hoverFade_ = 1.0f;
-    } else {
-        if (hoverFade_ > 0.0f)
-            hoverFade_ -= fadeSpeed_ * frameTime;
-        if (hoverFade_ < 0.0f)
-            hoverFade_ = 0.0f;
-    }
+    stepHoverFade(hoverFade_, highlighted_, frameTime);
     cLabel::update(frameTime);
 }
 
@@ -205,10 +195,7 @@ void cButton::paintForeground()
         setDrawColor(Color(0, 0, 0, 255), alpha);
         drawTexturedRectInternal(PIC_GLYPH, x0, y0, x0 + s, y0 + s);
     }
-    if (acceptsInput() && isTabHighlighted() && viewport_->getTabCursor() == tabIndex_) {
-        setPairColor(tabModeColor_, tabModeScheme_, alpha);
-        drawOutline(absX, absY, absX + width_, absY + height_);
-    }
+    paintTabCursorOutline(absX, absY, alpha);
     cPanel::paintForeground();
 }
 

@@ -82,17 +82,7 @@ bool cCheckBox::fireActionSignal(IActionSignal* signal, int event)
 
 void cCheckBox::update(float frameTime)
 {
-    if (highlighted_) {
-        if (hoverFade_ < 1.0f)
-            hoverFade_ += fadeSpeed_ * frameTime;
-        if (hoverFade_ > 1.0f)
-            hoverFade_ = 1.0f;
-    } else {
-        if (hoverFade_ > 0.0f)
-            hoverFade_ -= fadeSpeed_ * frameTime;
-        if (hoverFade_ < 0.0f)
-            hoverFade_ = 0.0f;
-    }
+    stepHoverFade(hoverFade_, highlighted_, frameTime);
     cLabel::update(frameTime);
 }
 
@@ -149,10 +139,7 @@ void cCheckBox::paintForeground()
         setPairColor(foreground_, foregroundScheme_, alpha);
         drawTexturedRectInternal(PIC_CHECK_MARK, b.left, b.top, b.right, b.bottom);
     }
-    if (acceptsInput() && isTabHighlighted() && viewport_->getTabCursor() == tabIndex_) {
-        setPairColor(tabModeColor_, tabModeScheme_, alpha);
-        drawOutline(absX, absY, absX + width_, absY + height_);
-    }
+    paintTabCursorOutline(absX, absY, alpha);
     // The panel's own frame, outline and caption bar are never drawn around the whole box.
     cWidget::paintForeground();
 }

@@ -88,6 +88,21 @@ void cLabel::setHoverTextDrawColor(Color hoverFallback, eSchemeColor hoverScheme
         setDrawColor(text, alpha);
 }
 
+void cLabel::stepHoverFade(float& fade, bool highlighted, float frameTime)
+{
+    if (highlighted) {
+        if (fade < 1.0f)
+            fade += fadeSpeed_ * frameTime;
+        if (fade > 1.0f)
+            fade = 1.0f;
+    } else {
+        if (fade > 0.0f)
+            fade -= fadeSpeed_ * frameTime;
+        if (fade < 0.0f)
+            fade = 0.0f;
+    }
+}
+
 float cLabel::textY(int absY, float textHeight)
 {
     if (verticalAlignment_ == VALIGN_TOP)

@@ -43,6 +43,9 @@ protected:
     void setHoverTextDrawColor(Color hoverFallback, eSchemeColor hoverScheme, float fade, float alpha);
     // The y of the text by the vertical alignment, for a text textHeight high.
     float textY(int absY, float textHeight);
+    // Moves a hover fade one frame towards 1 while highlighted, else towards 0, at the fade
+    // speed, and holds it within 0..1.
+    void stepHoverFade(float& fade, bool highlighted, float frameTime);
 
     char* text_ = nullptr;
     Color textColor_{255, 255, 255, 255};

@@ -342,6 +342,14 @@ void cPanel::paintBackground()
     cWidget::paintBackground();
 }
 
+void cPanel::paintTabCursorOutline(int absX, int absY, float alpha)
+{
+    if (acceptsInput() && isTabHighlighted() && viewport_->getTabCursor() == tabIndex_) {
+        setPairColor(tabModeColor_, tabModeScheme_, alpha);
+        drawOutline(absX, absY, absX + width_, absY + height_);
+    }
+}
+
 void cPanel::drawCaptionText(int x0, int y0, int boxWidth, float alpha)
 {
     if (!caption_ || !font_.isValid())

@@ -147,6 +147,9 @@ protected:
     static void setPairColor(Color fallback, int scheme, float alpha);
     // The caption text of the frame and outline passes, measured in a box of boxWidth.
     void drawCaptionText(int x0, int y0, int boxWidth, float alpha);
+    // The tab-mode outline around the panel's box from (absX, absY), when it takes input, tab
+    // mode is shown and the tab cursor stands on this panel.
+    void paintTabCursorOutline(int absX, int absY, float alpha);
 
     int32_t width_;
     int32_t height_;

@@ -270,10 +270,7 @@ void cTabbedPageControl::paintForeground()
         setPairColor(border_, borderScheme_, alpha);
         drawOutline(ax, ay, ax + w, ay + h);
     }
-    if (acceptsInput() && isTabHighlighted() && viewport_->getTabCursor() == tabIndex_) {
-        setPairColor(tabModeColor_, tabModeScheme_, alpha);
-        drawOutline(ax, ay, ax + w, ay + h);
-    }
+    paintTabCursorOutline(ax, ay, alpha);
 }
 
 }  // namespace wdg
