@@ -348,17 +348,7 @@ void cListBox::update(float frameTime)
     float delta = getFadeSpeed() * frameTime;
     for (int i = 0; i < items_.count(); ++i) {
         ListItem* item = getItem(i);
-        if (item->index == hoveredIndex_) {
-            if (item->fade < 1.0f) {
-                item->fade += delta;
-                if (item->fade > 1.0f)
-                    item->fade = 1.0f;
-            }
-        } else if (item->fade > 0.0f) {
-            item->fade -= delta;
-            if (item->fade < 0.0f)
-                item->fade = 0.0f;
-        }
+        stepItemFade(item->fade, item->index == hoveredIndex_, delta);
     }
     cPanel::update(frameTime);
 }

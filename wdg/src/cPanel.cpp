@@ -350,6 +350,21 @@ void cPanel::paintTabCursorOutline(int absX, int absY, float alpha)
     }
 }
 
+void cPanel::stepItemFade(float& fade, bool hovered, float delta)
+{
+    if (hovered) {
+        if (fade < 1.0f) {
+            fade += delta;
+            if (fade > 1.0f)
+                fade = 1.0f;
+        }
+    } else if (fade > 0.0f) {
+        fade -= delta;
+        if (fade < 0.0f)
+            fade = 0.0f;
+    }
+}
+
 void cPanel::drawCaptionText(int x0, int y0, int boxWidth, float alpha)
 {
     if (!caption_ || !font_.isValid())

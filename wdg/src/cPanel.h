@@ -150,6 +150,9 @@ protected:
     // The tab-mode outline around the panel's box from (absX, absY), when it takes input, tab
     // mode is shown and the tab cursor stands on this panel.
     void paintTabCursorOutline(int absX, int absY, float alpha);
+    // Moves a row's or cell's hover fade by delta towards 1 while hovered, else towards 0,
+    // stopping at the end it moves to.
+    static void stepItemFade(float& fade, bool hovered, float delta);
 
     int32_t width_;
     int32_t height_;
