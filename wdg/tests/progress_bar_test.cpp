@@ -10,6 +10,7 @@
 #include "cProgressBar.h"
 #include "cViewport.h"
 #include "host.h"
+#include "atlas_quads.h"
 #include "wdg_testhost.h"
 
 using namespace wdg;
@@ -26,17 +27,11 @@ std::vector<std::string> fills(const std::vector<std::string>& calls)
 {
     std::vector<std::string> out;
     for (const std::string& call : calls) {
-        float st[8], xy[8];
-        unsigned unused, image;
-        if (std::sscanf(call.c_str(), "R_DrawImageQuad(st=%f,%f,%f,%f,%f,%f,%f,%f;xy=%f,%f,%f,%f,%f,%f,%f,%f;%u,%u)",
-                        &st[0], &st[1], &st[2], &st[3], &st[4], &st[5], &st[6], &st[7], &xy[0], &xy[1], &xy[2],
-                        &xy[3], &xy[4], &xy[5], &xy[6], &xy[7], &unused, &image) != 18)
-            continue;
-        if (std::lround(st[0] * 128) != FILL_PICTURE[0] || std::lround(st[1] * 64) != FILL_PICTURE[1] ||
-            std::lround(st[4] * 128) != FILL_PICTURE[2] || std::lround(st[5] * 64) != FILL_PICTURE[3])
+        wdgtest::ImageQuad quad;
+        if (!wdgtest::readImageQuad(call, quad) || !wdgtest::showsPicture(quad, FILL_PICTURE))
             continue;
         char text[64];
-        std::snprintf(text, sizeof text, "%g,%g,%g,%g", xy[0], xy[1], xy[4], xy[5]);
+        std::snprintf(text, sizeof text, "%g,%g,%g,%g", quad.xy[0], quad.xy[1], quad.xy[4], quad.xy[5]);
         out.push_back(text);
     }
     return out;

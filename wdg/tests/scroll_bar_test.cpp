@@ -11,6 +11,7 @@
 #include "draw.h"
 #include "host.h"
 #include "keys.h"
+#include "atlas_quads.h"
 #include "wdg_testhost.h"
 
 using namespace wdg;
@@ -33,39 +34,7 @@ public:
     std::vector<std::string> told;
 };
 
-// The atlas pictures as drawn: left, top, right, bottom in atlas pixels.
-const int pics[20][4] = {
-    {32, 0, 48, 16},   {32, 16, 48, 32}, {48, 0, 64, 16},  {0, 16, 16, 32},  {16, 16, 32, 32},
-    {16, 32, 32, 48},  {0, 32, 16, 48},  {64, 0, 80, 16},  {64, 32, 80, 48}, {64, 16, 80, 32},
-    {0, 48, 16, 64},   {32, 48, 48, 64}, {16, 48, 32, 64}, {48, 16, 64, 32}, {48, 48, 64, 64},
-    {32, 35, 48, 41},  {51, 32, 57, 48}, {99, 0, 110, 32}, {64, 49, 128, 62}, {112, 0, 128, 16},
-};
-
-// The recorded atlas quads as "picture:left,top,right,bottom", and colours as they are set.
-std::vector<std::string> pictures(const std::vector<std::string>& calls)
-{
-    std::vector<std::string> out;
-    for (const std::string& call : calls) {
-        float st[8], xy[8];
-        unsigned unused, image;
-        if (std::sscanf(call.c_str(), "R_DrawImageQuad(st=%f,%f,%f,%f,%f,%f,%f,%f;xy=%f,%f,%f,%f,%f,%f,%f,%f;%u,%u)",
-                        &st[0], &st[1], &st[2], &st[3], &st[4], &st[5], &st[6], &st[7], &xy[0], &xy[1], &xy[2],
-                        &xy[3], &xy[4], &xy[5], &xy[6], &xy[7], &unused, &image) != 18) {
-            if (call.rfind("R_SetColor", 0) == 0)
-                out.push_back(call.substr(2));
-            continue;
-        }
-        int picture = -1;
-        for (int i = 0; i < 20; ++i)
-            if (std::lround(st[0] * 128) == pics[i][0] && std::lround(st[1] * 64) == pics[i][1] &&
-                std::lround(st[4] * 128) == pics[i][2] && std::lround(st[5] * 64) == pics[i][3])
-                picture = i;
-        char text[80];
-        std::snprintf(text, sizeof text, "%d:%g,%g,%g,%g", picture, xy[0], xy[1], xy[4], xy[5]);
-        out.push_back(text);
-    }
-    return out;
-}
+using wdgtest::pictures;
 
 class ScrollBar : public testhost::WdgFixture {
 protected:
