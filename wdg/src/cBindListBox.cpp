@@ -316,12 +316,9 @@ void cBindListBox::removeItem(int index)
 
 // ---- layout -----------------------------------------------------------------------------
 
-void cBindListBox::fitScrollBars(bool horizontal, bool vertical)
+int cBindListBox::horizontalNeed()
 {
-    setScrollBarsShown(false, false);
-    bool verticalNeeded = vertical && static_cast<float>(height_) < rowHeight_ * static_cast<float>(items_.count());
-    bool horizontalNeeded = horizontal && 2 * widestRow() + 4 * padding_ > width_;
-    setScrollBarsShown(horizontalNeeded, verticalNeeded);
+    return 2 * widestRow() + 4 * padding_;
 }
 
 void cBindListBox::updateLayout()

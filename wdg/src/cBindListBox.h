@@ -66,7 +66,6 @@ public:
     using cListBox::removeItem;
     void clear() override;                       // also the command text and every binding
     void removeItem(int index) override;         // also the row's binding
-    void fitScrollBars(bool horizontal, bool vertical) override;
     void paintItem(ListItem* item, int x, int y, float alpha) override;  // name and key column
     void paintItemBackground(ListItem* item, int x, int y, float alpha) override;
     void updateLayout() override;                // twice the widest row: names and keys
@@ -75,6 +74,9 @@ public:
     void onMouse2Clicked() override;             // assigns 179 while waiting
     bool onKeyPressed(int key) override;         // every key while waiting
     bool onKeyReleased(int key) override;        // while waiting: Escape cancels, others assign
+
+protected:
+    int horizontalNeed() override;               // twice the widest row: names and keys
 
 private:
     // The row's binding, or null for a separator or a row without a record.

@@ -106,12 +106,9 @@ int cImageListBox::widestImageRow()
     return widest;
 }
 
-void cImageListBox::fitScrollBars(bool horizontal, bool vertical)
+int cImageListBox::horizontalNeed()
 {
-    setScrollBarsShown(false, false);
-    bool verticalNeeded = vertical && static_cast<float>(height_) < rowHeight_ * static_cast<float>(items_.count());
-    bool horizontalNeeded = horizontal && widestImageRow() + 2 * padding_ > width_;
-    setScrollBarsShown(horizontalNeeded, verticalNeeded);
+    return widestImageRow() + 2 * padding_;
 }
 
 void cImageListBox::updateLayout()

@@ -45,9 +45,11 @@ public:
     void removeItemImage(const char* text) override;
     void removeItemImage(int index) override;
 
-    void fitScrollBars(bool horizontal, bool vertical) override;  // counts the images' widths
     void paintItem(ListItem* item, int x, int y, float alpha) override;  // the image, then the text
     void updateLayout() override;                                 // counts the images' widths
+
+protected:
+    int horizontalNeed() override;  // counts the images' widths
 
 private:
     // Gives the row an image record (made on first use) holding handle and size.

@@ -265,11 +265,16 @@ int cListBox::widestRow()
     return widest;
 }
 
+int cListBox::horizontalNeed()
+{
+    return widestRow() + 2 * padding_;
+}
+
 void cListBox::fitScrollBars(bool horizontal, bool vertical)
 {
     setScrollBarsShown(false, false);
     bool verticalNeeded = vertical && static_cast<float>(height_) < rowHeight_ * static_cast<float>(items_.count());
-    bool horizontalNeeded = horizontal && widestRow() + 2 * padding_ > width_;
+    bool horizontalNeeded = horizontal && horizontalNeed() > width_;
     setScrollBarsShown(horizontalNeeded, verticalNeeded);
 }
 

@@ -117,6 +117,9 @@ protected:
     // Sets the horizontal bar's step and thumb for a content need pixels wide (the bar must
     // exist).
     void layoutHorizontalBar(int need);
+    // The width fitScrollBars holds against the panel's for the horizontal bar: the widest row
+    // and the padding on both sides.
+    virtual int horizontalNeed();
     // Sets the vertical bar to the vertical offset.
     void syncVerticalBar();
 
