@@ -1,5 +1,7 @@
 #include "body_calls.h"
 
+#include "call_log.h"
+
 namespace bodycalls {
 
 Log& Log::get()
@@ -16,19 +18,12 @@ void Log::reset()
 
 std::vector<Call> Log::of(const std::string& name) const
 {
-    std::vector<Call> out;
-    for (const Call& c : calls)
-        if (c.name == name)
-            out.push_back(c);
-    return out;
+    return calllog::named(calls, name);
 }
 
 std::vector<std::string> Log::names() const
 {
-    std::vector<std::string> out;
-    for (const Call& c : calls)
-        out.push_back(c.name);
-    return out;
+    return calllog::names(calls);
 }
 
 }  // namespace bodycalls
@@ -38,16 +33,12 @@ namespace {
 bodycalls::Call& record(const char* name, const void* target)
 {
     auto& calls = bodycalls::Log::get().calls;
-    calls.push_back(bodycalls::Call{});
-    calls.back().name = name;
-    calls.back().target = target;
-    return calls.back();
+    return calllog::append(calls, name, target);
 }
 
 void keep(bodycalls::Call& c, const float* v, int n)
 {
-    for (int i = 0; i < n; ++i)
-        c.floats.push_back(v ? v[i] : 0.0f);
+    calllog::keepFloats(c, v, n);
 }
 
 }  // namespace

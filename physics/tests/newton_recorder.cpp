@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "call_log.h"
+
 namespace newtonrec {
 
 Recorder& Recorder::get()
@@ -22,11 +24,7 @@ void Recorder::reset()
 
 std::vector<Call> Recorder::of(const std::string& name) const
 {
-    std::vector<Call> out;
-    for (const Call& c : calls)
-        if (c.name == name)
-            out.push_back(c);
-    return out;
+    return calllog::named(calls, name);
 }
 
 std::vector<std::string> Recorder::names(std::initializer_list<const char*> prefixes) const
@@ -79,8 +77,7 @@ void keepMatrix(Call& c, const float* m)
 
 void keepVec(Call& c, const float* v, int n = 3)
 {
-    for (int i = 0; i < n; ++i)
-        c.floats.push_back(v ? v[i] : 0.0f);
+    calllog::keepFloats(c, v, n);
 }
 
 }  // namespace

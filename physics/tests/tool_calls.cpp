@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "call_log.h"
+
 namespace toolcalls {
 
 Log& Log::get()
@@ -18,19 +20,12 @@ void Log::reset()
 
 std::vector<Call> Log::of(const std::string& name) const
 {
-    std::vector<Call> out;
-    for (const Call& c : calls)
-        if (c.name == name)
-            out.push_back(c);
-    return out;
+    return calllog::named(calls, name);
 }
 
 std::vector<std::string> Log::names() const
 {
-    std::vector<std::string> out;
-    for (const Call& c : calls)
-        out.push_back(c.name);
-    return out;
+    return calllog::names(calls);
 }
 
 }  // namespace toolcalls
@@ -42,9 +37,7 @@ namespace {
 size_t record(const char* name, const void* target)
 {
     auto& calls = toolcalls::Log::get().calls;
-    calls.push_back(toolcalls::Call{});
-    calls.back().name = name;
-    calls.back().target = target;
+    calllog::append(calls, name, target);
     return calls.size() - 1;
 }
 
