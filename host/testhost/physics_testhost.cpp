@@ -1,4 +1,5 @@
 #include "physics_testhost.h"
+#include "block_ledger.h"
 #include "call_text.h"
 
 #include <cstdarg>
@@ -46,15 +47,9 @@ void* memAllocTagged(int size, int tag, const char* name, int zero)
     PhysicsHost& h = H();
     if (h.recordMemory)
         record(format("Mem_AllocTagged(%d,%d,%s,%d)", size, tag, text(name).c_str(), zero));
-    if (h.failTag < 0 || tag == h.failTag) {
-        if (h.allocationsLeft == 0)
-            return nullptr;
-        if (h.allocationsLeft > 0)
-            --h.allocationsLeft;
-    }
-    void* block = std::calloc(1, size > 0 ? static_cast<size_t>(size) : 1);
-    h.live[block] = {size, tag, name ? name : ""};
-    return block;
+    if ((h.failTag < 0 || tag == h.failTag) && !takeAllocation(h.allocationsLeft))
+        return nullptr;
+    return allocateBlock(h.live, size, PhysicsHost::Block{size, tag, name ? name : ""});
 }
 
 void memFreeBlock(void* block)
@@ -62,15 +57,7 @@ void memFreeBlock(void* block)
     PhysicsHost& h = H();
     if (h.recordMemory)
         record("Mem_FreeBlock()");
-    if (!block)
-        return;
-    auto it = h.live.find(block);
-    if (it == h.live.end()) {
-        ADD_FAILURE() << "Mem_FreeBlock of a block the host did not hand out";
-        return;
-    }
-    h.live.erase(it);
-    std::free(block);
+    freeBlock(h.live, block);
 }
 
 void conPrintMessage(const char* fmt, ...)

@@ -1,4 +1,5 @@
 #include "wdg_testhost.h"
+#include "block_ledger.h"
 #include "call_text.h"
 
 #include <cstdarg>
@@ -65,27 +66,15 @@ void* memAllocTagged(int size, int tag, int a, int b)
 {
     record(format("Mem_AllocTagged(%d,%d,%d,%d)", size, tag, a, b));
     WdgHost& h = H();
-    if (h.allocationsLeft == 0)
+    if (!takeAllocation(h.allocationsLeft))
         return nullptr;
-    if (h.allocationsLeft > 0)
-        --h.allocationsLeft;
-    void* block = std::calloc(1, size > 0 ? static_cast<size_t>(size) : 1);
-    h.live[block] = {size, tag};
-    return block;
+    return allocateBlock(h.live, size, WdgHost::Block{size, tag});
 }
 
 void memFreeBlock(void* block)
 {
     record("Mem_FreeBlock()");
-    if (!block)
-        return;
-    auto it = H().live.find(block);
-    if (it == H().live.end()) {
-        ADD_FAILURE() << "Mem_FreeBlock of a block the host did not hand out";
-        return;
-    }
-    H().live.erase(it);
-    std::free(block);
+    freeBlock(H().live, block);
 }
 
 char* memCopyString(const char* s)
@@ -104,11 +93,7 @@ void memFreeString(char** s)
     record("Mem_FreeString()");
     if (!s || !*s)
         return;
-    auto it = H().live.find(*s);
-    if (it == H().live.end())
-        ADD_FAILURE() << "Mem_FreeString of a text the host did not copy";
-    else
-        H().live.erase(it);
+    forgetBlock(H().live, *s, "Mem_FreeString of a text the host did not copy");
     std::free(*s);
     *s = nullptr;
 }
