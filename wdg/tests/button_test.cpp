@@ -7,6 +7,7 @@
 #include "cButton.h"
 #include "cViewport.h"
 #include "host.h"
+#include "input_fixture.h"
 #include "keys.h"
 #include "wdg_testhost.h"
 
@@ -24,7 +25,7 @@ int record(int event, int value)
     return 1;
 }
 
-class Button : public testhost::WdgFixture {
+class Button : public wdgtest::InputFixture {
 protected:
     void SetUp() override
     {
@@ -44,7 +45,6 @@ protected:
         f.handle = 5;
         return f;
     }
-    bool key(int k, bool down, int x = 0, int y = 0) { return g_viewport->processKey(x, y, down, k); }
 };
 
 TEST_F(Button, DefaultsAndTabIndices)

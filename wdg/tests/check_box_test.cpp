@@ -9,6 +9,7 @@
 #include "cViewport.h"
 #include "draw.h"
 #include "host.h"
+#include "input_fixture.h"
 #include "keys.h"
 #include "wdg_testhost.h"
 
@@ -30,7 +31,7 @@ int record(int event, int value)
     return 1;
 }
 
-class CheckBox : public testhost::WdgFixture {
+class CheckBox : public wdgtest::InputFixture {
 protected:
     void SetUp() override
     {
@@ -57,13 +58,6 @@ protected:
         box->setTextColor(Color(0, 0, 255, 255));
         box->setHoverTextSchemeColor(SC_NONE);
         box->setHoverTextColor(Color(255, 0, 0, 255));
-    }
-    bool key(int k, bool down, int x = 0, int y = 0) { return g_viewport->processKey(x, y, down, k); }
-    void click(int x, int y)
-    {
-        key(KEY_NONE, false, x, y);
-        key(KEY_MOUSE1, true, x, y);
-        key(KEY_MOUSE1, false, x, y);
     }
     // The host calls the drawing functions make for the given drawing, run here directly.
     template <class Draw>

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "atlas_quads.h"
 #include "cConfigListBox.h"
 #include "cScrollBar.h"
 #include "cViewport.h"
 #include "host.h"
+#include "input_fixture.h"
 #include "keys.h"
-#include "atlas_quads.h"
 #include "wdg_testhost.h"
 
 using namespace wdg;
@@ -42,7 +43,7 @@ const std::string click2 = "S_PlayInterfaceSound(\"wdg/click2.wav\",1,1)";
 // A box at (10, 20), 300 x 200, rows 20 high, no bars, at 800 x 600: the name column starts at
 // 18 and the value column at 176, both 142 wide; a slider's left arrow is 176..192, its track
 // 192..230 (38 long), its right arrow 230..246, and it spans 22..38 in the first row.
-class ConfigListInput : public testhost::WdgFixture {
+class ConfigListInput : public wdgtest::InputFixture {
 protected:
     void SetUp() override
     {
@@ -95,14 +96,6 @@ protected:
     std::vector<std::string> row(const char* text, int y, float alpha = 1.0f)
     {
         return drawn([&] { box->paintItem(box->findItem(text), 10, y, alpha); });
-    }
-    bool key(int k, bool down, int x = 0, int y = 0) { return g_viewport->processKey(x, y, down, k); }
-    void move(int x, int y) { key(KEY_NONE, false, x, y); }
-    void click(int x, int y, int button = KEY_MOUSE1)
-    {
-        move(x, y);
-        key(button, true, x, y);
-        key(button, false, x, y);
     }
     bool tap(int k)
     {

@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "atlas_quads.h"
 #include "cGrid.h"
 #include "cScrollBar.h"
 #include "cViewport.h"
 #include "draw.h"
 #include "host.h"
+#include "input_fixture.h"
 #include "keys.h"
-#include "atlas_quads.h"
 #include "wdg_testhost.h"
 
 using namespace wdg;
@@ -99,7 +100,7 @@ int record(int event, int value)
     return 0;
 }
 
-class GridPaint : public testhost::WdgFixture {
+class GridPaint : public wdgtest::InputFixture {
 protected:
     // A grid whose colours are plain fallbacks: background blue, hover red, marked green,
     // foreground and text white, hover text red, marked text green.
@@ -137,14 +138,6 @@ protected:
         grid->paintForeground();
         return summary(host.calls);
     }
-    bool key(int k, bool down, int x = 0, int y = 0) { return g_viewport->processKey(x, y, down, k); }
-    void click(int x, int y)
-    {
-        key(KEY_NONE, false, x, y);
-        key(KEY_MOUSE1, true, x, y);
-        key(KEY_MOUSE1, false, x, y);
-    }
-    std::vector<std::string> sounds() const { return host.callsOf({"S_"}); }
 };
 
 const std::string click3 = "S_PlayInterfaceSound(\"wdg/click3.wav\",1,1)";

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "atlas_quads.h"
 #include "cListBox.h"
 #include "cScrollBar.h"
 #include "cViewport.h"
 #include "draw.h"
 #include "host.h"
+#include "input_fixture.h"
 #include "keys.h"
-#include "atlas_quads.h"
 #include "wdg_testhost.h"
 
 using namespace wdg;
@@ -43,7 +44,7 @@ int record(int event, int value)
 
 const std::string click3 = "S_PlayInterfaceSound(\"wdg/click3.wav\",1,1)";
 
-class ListBoxInput : public testhost::WdgFixture {
+class ListBoxInput : public wdgtest::InputFixture {
 protected:
     void SetUp() override
     {
@@ -94,13 +95,6 @@ protected:
         host.calls.clear();
         draw();
         return drawing(host.calls);
-    }
-    bool key(int k, bool down, int x = 0, int y = 0) { return g_viewport->processKey(x, y, down, k); }
-    void click(int x, int y)
-    {
-        key(KEY_NONE, false, x, y);
-        key(KEY_MOUSE1, true, x, y);
-        key(KEY_MOUSE1, false, x, y);
     }
 };
 

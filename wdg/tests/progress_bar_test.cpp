@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "atlas_quads.h"
 #include "cProgressBar.h"
 #include "cViewport.h"
 #include "host.h"
-#include "atlas_quads.h"
 #include "wdg_testhost.h"
 
 using namespace wdg;

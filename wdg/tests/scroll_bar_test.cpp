@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "atlas_quads.h"
 #include "cScrollBar.h"
 #include "cViewport.h"
 #include "draw.h"
 #include "host.h"
+#include "input_fixture.h"
 #include "keys.h"
-#include "atlas_quads.h"
 #include "wdg_testhost.h"
 
 using namespace wdg;
@@ -36,7 +37,7 @@ public:
 
 using wdgtest::pictures;
 
-class ScrollBar : public testhost::WdgFixture {
+class ScrollBar : public wdgtest::InputFixture {
 protected:
     cScrollBar* make(int type, int x, int y, int w, int h, bool withTarget = true)
     {
@@ -49,14 +50,6 @@ protected:
         }
         return dynamic_cast<cScrollBar*>(bar);
     }
-    bool key(int k, bool down, int x = 0, int y = 0) { return g_viewport->processKey(x, y, down, k); }
-    void click(int x, int y)
-    {
-        key(KEY_NONE, false, x, y);
-        key(KEY_MOUSE1, true, x, y);
-        key(KEY_MOUSE1, false, x, y);
-    }
-    std::vector<std::string> sounds() const { return host.callsOf({"S_"}); }
     std::vector<std::string> background(cScrollBar* bar)
     {
         host.calls.clear();

@@ -9,6 +9,7 @@
 #include "cTabbedPageControl.h"
 #include "cViewport.h"
 #include "host.h"
+#include "input_fixture.h"
 #include "keys.h"
 #include "wdg_testhost.h"
 
@@ -32,7 +33,7 @@ int record(int event, int value)
 
 // The control sits at (10, 20), 300 x 200; at 800 x 600 its tabs are 64 wide and 20 high, so
 // tab i spans x 10 + 64i .. 74 + 64i and y 20 .. 40.
-class TabbedPageControl : public testhost::WdgFixture {
+class TabbedPageControl : public wdgtest::InputFixture {
 protected:
     void SetUp() override
     {
@@ -78,13 +79,6 @@ protected:
         tabs->setActiveTextSchemeColor(SC_NONE);
         tabs->setActiveTextColor(Color(0, 255, 0, 255));
         tabs->setBorderSchemeColor(SC_NONE);
-    }
-    bool key(int k, bool down, int x = 0, int y = 0) { return g_viewport->processKey(x, y, down, k); }
-    void click(int x, int y)
-    {
-        key(KEY_NONE, false, x, y);
-        key(KEY_MOUSE1, true, x, y);
-        key(KEY_MOUSE1, false, x, y);
     }
     std::vector<std::string> paintBackground()
     {

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "atlas_quads.h"
 #include "cScrollBar.h"
 #include "cTextBox.h"
 #include "cViewport.h"
 #include "host.h"
+#include "input_fixture.h"
 #include "keys.h"
-#include "atlas_quads.h"
 #include "wdg_testhost.h"
 
 using namespace wdg;
@@ -27,7 +28,7 @@ namespace {
 
 using wdgtest::pictures;
 
-class TextBox : public testhost::WdgFixture {
+class TextBox : public wdgtest::InputFixture {
 protected:
     cTextBox* make(int barFlags, int x, int y, int w, int h)
     {
@@ -51,7 +52,6 @@ protected:
     // A text the host measures `lines` lines high when wrapped in a layout width of 174
     // (8 pixels a character, the translation marker included).
     static std::string wrappedLines(int lines) { return std::string(static_cast<size_t>(174 * lines / 8 - 1), 'x'); }
-    bool key(int k, bool down, int x = 0, int y = 0) { return g_viewport->processKey(x, y, down, k); }
 };
 
 TEST_F(TextBox, ConstructionByBarFlags)
