@@ -9,36 +9,15 @@
 #include <vector>
 
 #include "Newton.h"
+#include "floor_tree.h"
 #include "physics_testhost.h"
 
 namespace {
 
-constexpr float FLOOR_HALF = 10.0f;  // metres on either side of the origin
 constexpr float FRAME = 1.0f / 60.0f;
 
-void appendBytes(void* handle, const void* buffer, int size)
-{
-    auto* out = static_cast<std::vector<unsigned char>*>(handle);
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
-// A square floor at the height 0 of the physics world (the host's z = 0), facing up, serialised.
-std::vector<unsigned char> floorTree()
-{
-    NewtonWorld* tool = NewtonCreate();
-    NewtonCollision* tree = NewtonCreateTreeCollision(tool, 0);
-    NewtonTreeCollisionBeginBuild(tree);
-    const float h = FLOOR_HALF;
-    const float quad[4][3] = {{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}};
-    NewtonTreeCollisionAddFace(tree, 4, &quad[0][0], 3 * sizeof(float), 0);
-    NewtonTreeCollisionEndBuild(tree, 1);
-    std::vector<unsigned char> bytes;
-    NewtonCollisionSerialize(tool, tree, appendBytes, &bytes);
-    NewtonReleaseCollision(tool, tree);
-    NewtonDestroy(tool);
-    return bytes;
-}
+using physicstest::FLOOR_HALF;
+using physicstest::floorTree;
 
 class CrateFalls : public testhost::PhysicsFixture {};
 

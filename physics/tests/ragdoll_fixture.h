@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Newton.h"
+#include "floor_tree.h"
 #include "physics_testhost.h"
 #include "ragdoll.h"
 #include "ragdoll_calls.h"
@@ -27,7 +28,7 @@ using ragdollcalls::Call;
 constexpr float K = 0.0254f;   // inches to metres
 constexpr float KI = 39.37f;   // metres to inches
 constexpr float FRAME = 1.0f / 60.0f;
-constexpr float FLOOR_HALF = 10.0f;
+using physicstest::FLOOR_HALF;
 
 struct Bone3x4 {
     float m[3][4];
@@ -57,29 +58,7 @@ inline RagdollBoneInfo descriptor(int bone, int flags, Vec3 mins, Vec3 maxs, flo
     return info;
 }
 
-inline void appendBytes(void* handle, const void* buffer, int size)
-{
-    auto* out = static_cast<std::vector<unsigned char>*>(handle);
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
-// A square floor at the physics world's height 0, serialised as the collision tool does it.
-inline std::vector<unsigned char> floorTree()
-{
-    NewtonWorld* tool = NewtonCreate();
-    NewtonCollision* tree = NewtonCreateTreeCollision(tool, 0);
-    NewtonTreeCollisionBeginBuild(tree);
-    const float h = FLOOR_HALF;
-    const float quad[4][3] = {{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}};
-    NewtonTreeCollisionAddFace(tree, 4, &quad[0][0], 3 * sizeof(float), 0);
-    NewtonTreeCollisionEndBuild(tree, 1);
-    std::vector<unsigned char> bytes;
-    NewtonCollisionSerialize(tool, tree, appendBytes, &bytes);
-    NewtonReleaseCollision(tool, tree);
-    NewtonDestroy(tool);
-    return bytes;
-}
+using physicstest::floorTree;
 
 class RagdollTest : public testhost::PhysicsFixture {
 protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "floor_tree.h"
 #include "trace.h"
 #include "world_fixture.h"
 
@@ -391,28 +392,7 @@ TEST_F(TraceTest, BoxTheLibraryCannotMakeLeavesThePreset)
     EXPECT_TRUE(newton.of("NewtonReleaseCollision").empty());
 }
 
-void appendBytes(void* handle, const void* buffer, int size)
-{
-    auto* out = static_cast<std::vector<unsigned char>*>(handle);
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
-// A serialised square floor, 20 m across, at the physics world's height 0.
-std::vector<unsigned char> floorTree()
-{
-    NewtonWorld* tool = NewtonCreate();
-    NewtonCollision* tree = NewtonCreateTreeCollision(tool, 0);
-    NewtonTreeCollisionBeginBuild(tree);
-    const float quad[4][3] = {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}};
-    NewtonTreeCollisionAddFace(tree, 4, &quad[0][0], 3 * sizeof(float), 0);
-    NewtonTreeCollisionEndBuild(tree, 1);
-    std::vector<unsigned char> bytes;
-    NewtonCollisionSerialize(tool, tree, appendBytes, &bytes);
-    NewtonReleaseCollision(tool, tree);
-    NewtonDestroy(tool);
-    return bytes;
-}
+using physicstest::floorTree;
 
 TEST_F(TraceTest, TracesThroughTheTablesMeetACrateAndPassThroughTheFloor)
 {
