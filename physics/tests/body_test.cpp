@@ -14,6 +14,7 @@
 
 #include "body.h"
 #include "body_calls.h"
+#include "crate_bounds.h"
 #include "forces.h"
 #include "physics_testhost.h"
 #include "world.h"
@@ -48,15 +49,7 @@ protected:
     {
         PhysicsActor* e = host.addEntity(number).actor();
         e->collisionType = 0;
-        const Vec3 mins = {-8, -8, 0}, maxs = {8, 8, 16};
-        for (int i = 0; i < 3; ++i) {
-            e->mins[i] = mins[i];
-            e->maxs[i] = maxs[i];
-            e->size[i] = maxs[i] - mins[i];
-            e->origin[i] = origin[i];
-            e->absMin[i] = origin[i] + mins[i];
-            e->absMax[i] = origin[i] + maxs[i];
-        }
+        physicstest::setCrateBounds(e, origin);
         e->mass = mass;
         e->gravityDirection[2] = -1.0f;
         e->solid = 1;

@@ -7,6 +7,7 @@
 
 #include "baselib.h"
 #include "convert.h"
+#include "crate_bounds.h"
 #include "ragdoll_fixture.h"
 
 namespace {
@@ -75,15 +76,7 @@ protected:
     PhysicsActor* crate(Vec3 origin = {0, 0, 30})
     {
         PhysicsActor* e = host.addEntity(50 + static_cast<int>(made.size())).actor();
-        const Vec3 mins = {-8, -8, 0}, maxs = {8, 8, 16};
-        for (int i = 0; i < 3; ++i) {
-            e->mins[i] = mins[i];
-            e->maxs[i] = maxs[i];
-            e->size[i] = maxs[i] - mins[i];
-            e->origin[i] = origin[i];
-            e->absMin[i] = origin[i] + mins[i];
-            e->absMax[i] = origin[i] + maxs[i];
-        }
+        physicstest::setCrateBounds(e, origin);
         e->mass = 10.0f;
         e->gravityDirection[2] = -1.0f;
         e->solid = 1;

@@ -1,0 +1,27 @@
+// The bounds of the crate the body tests stand up: 16 inches a side, standing on its origin.
+#ifndef PHYSICS_CRATE_BOUNDS_H
+#define PHYSICS_CRATE_BOUNDS_H
+
+#include <array>
+
+#include "physics.h"
+
+namespace physicstest {
+
+// Gives the entity the crate's bounds, size and origin, and its world bounds around them.
+inline void setCrateBounds(PhysicsActor* e, const std::array<float, 3>& origin)
+{
+    const std::array<float, 3> mins = {-8, -8, 0}, maxs = {8, 8, 16};
+    for (int i = 0; i < 3; ++i) {
+        e->mins[i] = mins[i];
+        e->maxs[i] = maxs[i];
+        e->size[i] = maxs[i] - mins[i];
+        e->origin[i] = origin[i];
+        e->absMin[i] = origin[i] + mins[i];
+        e->absMax[i] = origin[i] + maxs[i];
+    }
+}
+
+}  // namespace physicstest
+
+#endif
