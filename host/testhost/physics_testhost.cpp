@@ -266,8 +266,7 @@ PhysicsHost::PhysicsHost()
 
 const char* PhysicsHost::keep(std::string s)
 {
-    strings.push_back(std::move(s));
-    return strings.back().c_str();
+    return keepText(strings, std::move(s));
 }
 
 void PhysicsHost::reset()
@@ -363,14 +362,7 @@ void PhysicsHost::removeCvar(const std::string& name)
 
 std::vector<std::string> PhysicsHost::callsOf(std::initializer_list<const char*> prefixes) const
 {
-    std::vector<std::string> out;
-    for (const std::string& call : calls)
-        for (const char* prefix : prefixes)
-            if (call.rfind(prefix, 0) == 0) {
-                out.push_back(call);
-                break;
-            }
-    return out;
+    return callsStartingWith(calls, prefixes);
 }
 
 int PhysicsHost::liveBlocks(int tag) const

@@ -341,8 +341,7 @@ WdgHost::WdgHost()
 
 const char* WdgHost::keep(std::string s)
 {
-    strings.push_back(std::move(s));
-    return strings.back().c_str();
+    return keepText(strings, std::move(s));
 }
 
 void WdgHost::reset()
@@ -404,14 +403,7 @@ void WdgHost::reset()
 
 std::vector<std::string> WdgHost::callsOf(std::initializer_list<const char*> prefixes) const
 {
-    std::vector<std::string> out;
-    for (const std::string& call : calls)
-        for (const char* prefix : prefixes)
-            if (call.rfind(prefix, 0) == 0) {
-                out.push_back(call);
-                break;
-            }
-    return out;
+    return callsStartingWith(calls, prefixes);
 }
 
 void WdgFixture::SetUp()
