@@ -1,9 +1,10 @@
 // What the call recorders between the module and the Newton layer share: appending a call to
-// a log, keeping its float arguments, and reading the log back by name. A recorder's Call has at
-// least `name` and `floats`; `target` where the recorder logs one.
+// a log, keeping its float arguments, and reading the log back by name or prefix. A recorder's
+// Call has at least `name` and `floats`; `target` where the recorder logs one.
 #ifndef PHYSICS_CALL_LOG_H
 #define PHYSICS_CALL_LOG_H
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,20 @@ std::vector<std::string> names(const std::vector<Call>& calls)
     std::vector<std::string> out;
     for (const Call& c : calls)
         out.push_back(c.name);
+    return out;
+}
+
+// The names of the calls, in order, of the names that start with one of the prefixes.
+template <typename Call>
+std::vector<std::string> namesStartingWith(const std::vector<Call>& calls, std::initializer_list<const char*> prefixes)
+{
+    std::vector<std::string> out;
+    for (const Call& c : calls)
+        for (const char* prefix : prefixes)
+            if (c.name.rfind(prefix, 0) == 0) {
+                out.push_back(c.name);
+                break;
+            }
     return out;
 }
 

@@ -29,14 +29,7 @@ std::vector<Call> Recorder::of(const std::string& name) const
 
 std::vector<std::string> Recorder::names(std::initializer_list<const char*> prefixes) const
 {
-    std::vector<std::string> out;
-    for (const Call& c : calls)
-        for (const char* prefix : prefixes)
-            if (c.name.rfind(prefix, 0) == 0) {
-                out.push_back(c.name);
-                break;
-            }
-    return out;
+    return calllog::namesStartingWith(calls, prefixes);
 }
 
 std::vector<unsigned char> fakeBlob(const std::string& payload)
