@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "byte_source.h"
 #include "physics_testhost.h"
 #include "tool.h"
 #include "world.h"
@@ -20,18 +21,7 @@ struct Bytes {
     }
 };
 
-struct Source {
-    std::vector<unsigned char> data;
-    size_t position = 0;
-
-    static void read(void* handle, void* buffer, int size)
-    {
-        Source* source = static_cast<Source*>(handle);
-        unsigned char* out = static_cast<unsigned char*>(buffer);
-        for (int i = 0; i < size; ++i)
-            out[i] = source->position < source->data.size() ? source->data[source->position++] : 0;
-    }
-};
+using physicstest::Source;
 
 // A 20 m square floor at y = 0, written by the tool.
 std::vector<unsigned char> floorTree()

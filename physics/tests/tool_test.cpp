@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "byte_source.h"
 #include "tool.h"
 #include "tool_calls.h"
 
@@ -36,19 +37,7 @@ struct Sink {
     }
 };
 
-// Hands out bytes to a deserialise callback; past the end it fills with zeros.
-struct Source {
-    std::vector<unsigned char> bytes;
-    size_t position = 0;
-
-    static void read(void* handle, void* buffer, int size)
-    {
-        Source* source = static_cast<Source*>(handle);
-        unsigned char* out = static_cast<unsigned char*>(buffer);
-        for (int i = 0; i < size; ++i)
-            out[i] = source->position < source->bytes.size() ? source->bytes[source->position++] : 0;
-    }
-};
+using physicstest::Source;
 
 // The polygons a walk reports.
 struct Polygon {
