@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   g++-multilib cmake ninja-build ccache make pkg-config
-  libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libbullet-dev:i386
+  libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
+  dpkg-dev   # dpkg-source unpacks Bullet's Debian source package (scripts/fetch-bullet.sh)
 )
 # The installer is also cross-built for Windows and run under wine.
 if [ "${WITH_WINDOWS:-1}" = 1 ]; then
@@ -21,7 +22,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+fetch_bullet() { bash "$(dirname "$0")/fetch-bullet.sh"; }
+if [ ${#missing[@]} -eq 0 ]; then
+  fetch_bullet
+  exit 0
+fi
 
 echo "install-deps: installing ${missing[*]}"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -33,3 +38,4 @@ if ! $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+fetch_bullet
