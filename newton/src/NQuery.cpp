@@ -1,8 +1,10 @@
 // Ray and convex casts through a world.
 //
-// The broadphase first gathers the bodies a cast may meet; Bullet's narrow-phase queries then run one body at
-// a time, and the caller's callbacks run between them, never inside a Bullet traversal. So a callback may
-// create and destroy bodies: a destroyed body is skipped from then on and goes when the cast ends.
+// The broadphase first gathers the bodies whose boxes the sweep passes through, nearest first; the narrow
+// phase then runs one body at a time until the nearest hit so far lies before the next body's box. Boxes
+// and tree triangles are met by exact sweeps, other shapes by Bullet's queries. The caller's callbacks run
+// between bodies, never inside a Bullet traversal, so a callback may create and destroy bodies: a destroyed
+// body is skipped from then on and goes when the cast ends.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,7 +12,10 @@
 #include <new>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include "BoxSweep.h"
 #include "Matrix.h"
 #include "NBody.h"
 #include "NShape.h"
@@ -85,24 +90,75 @@ int collisionIdOf(const NShape* shape, int index) {
     }
 }
 
-// ---- ray cast ----
+// ---- the bodies along a sweep ----
 
-struct RayCandidate {
+struct Candidate {
     NBody* body;
-    btScalar enter;  // fraction at which the ray enters the body's box
+    btScalar enter;     // fraction at which the sweep enters the body's box
+    std::size_t order;  // place in the broadphase's own order
 };
 
-struct RayGather : btBroadphaseRayCallback {
-    LayerVector<RayCandidate>* out = nullptr;
-    btVector3 from, to;
+// Gathers the bodies whose boxes a box of extents [lo, hi] about a point swept from -> to passes through (a
+// ray when both are zero).
+struct SweepGather : btBroadphaseRayCallback {
+    LayerVector<Candidate>* out = nullptr;
+    btVector3 from, to, lo, hi;
     bool process(const btBroadphaseProxy* proxy) override {
         if (NBody* b = castableBody(proxy)) {
-            const btScalar enter = segmentEntersBox(from, to, proxy->m_aabbMin, proxy->m_aabbMax);
-            if (enter <= 1) out->push_back(RayCandidate{b, enter});
+            const btScalar enter = segmentEntersBox(from, to, proxy->m_aabbMin - hi, proxy->m_aabbMax - lo);
+            if (enter <= 1) out->push_back(Candidate{b, enter, out->size()});
         }
         return true;
     }
 };
+
+struct StillGather : btBroadphaseAabbCallback {
+    SweepGather* sweep = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override { return sweep->process(proxy); }
+};
+
+// The bodies along the sweep, nearest box first.
+void gatherAlong(NWorld* world, const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi,
+                 LayerVector<Candidate>& out) {
+    SweepGather gather;
+    gather.out = &out;
+    gather.from = from;
+    gather.to = to;
+    gather.lo = lo;
+    gather.hi = hi;
+    btVector3 dir = to - from;
+    gather.m_lambda_max = dir.length();
+    if (gather.m_lambda_max > 0) {
+        dir /= gather.m_lambda_max;
+        for (int i = 0; i < 3; ++i) {
+            gather.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            gather.m_signs[i] = gather.m_rayDirectionInverse[i] < 0;
+        }
+        world->broadphase()->rayTest(from, to, gather, lo, hi);
+    } else {
+        StillGather still;
+        still.sweep = &gather;
+        world->broadphase()->aabbTest(from + lo, from + hi, still);
+    }
+    // Nearest boxes first: once a hit clips the sweep, the boxes beyond it need no test.
+    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.enter < b.enter; });
+}
+
+// The parts of a body's Bullet shape: its compound's children, or the shape itself (index -1).
+template <class Visit>
+void forEachPart(btRigidBody* rigid, Visit visit) {
+    const btCollisionShape* shape = rigid->getCollisionShape();
+    const btTransform& at = rigid->getWorldTransform();
+    if (shape->isCompound()) {
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+            if (!visit(compound->getChildShape(i), at * compound->getChildTransform(i), i)) return;
+    } else {
+        visit(shape, at, -1);
+    }
+}
+
+// ---- ray cast ----
 
 // The nearest hit of one body below the starting limit.
 struct NearestRayHit : btCollisionWorld::RayResultCallback {
@@ -118,47 +174,119 @@ struct NearestRayHit : btCollisionWorld::RayResultCallback {
     }
 };
 
+// A ray's nearest hit on one body before limit: fraction, world normal (zero when the ray starts inside a
+// solid part) and Bullet's child or triangle index.
+struct RayHit {
+    btScalar fraction;
+    btVector3 normal{0, 0, 0};
+    int index = -1;
+};
+
+// A box part met exactly; false when the ray misses it before hit.fraction.
+bool rayAgainstBox(const btVector3& from, const btVector3& to, const btBoxShape* box, const btTransform& at, int index,
+                   RayHit& hit) {
+    const btVector3 half = box->getHalfExtentsWithMargin();
+    const btVector3 a = at.invXform(from), b = at.invXform(to);
+    if (std::fabs(a.x()) < half.x() && std::fabs(a.y()) < half.y() && std::fabs(a.z()) < half.z()) {
+        hit.fraction = 0;
+        hit.normal.setZero();
+        hit.index = index;
+        return true;
+    }
+    // Outside: the ray enters where it has passed the last of the three slabs' near planes.
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar d = b[i] - a[i];
+        if (d == 0) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d, t1 = (half[i] - a[i]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (axis < 0 || enter > leave || enter < 0 || !(enter < hit.fraction)) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = b[axis] > a[axis] ? -1 : 1;
+    hit.fraction = enter;
+    hit.normal = at.getBasis() * n;
+    hit.index = index;
+    return true;
+}
+
+// Whether a ray starting at p begins inside a solid part of the body.
+bool startsInside(const btVector3& p, const btCollisionShape* shape, const btTransform& at) {
+    if (!shape->isConvex()) return false;
+    btVector3 lo, hi;
+    shape->getAabb(at, lo, hi);
+    if (p.x() < lo.x() || p.y() < lo.y() || p.z() < lo.z() || p.x() > hi.x() || p.y() > hi.y() || p.z() > hi.z())
+        return false;
+    btGjkEpaSolver2::sResults r;
+    return btGjkEpaSolver2::SignedDistance(p, 0, static_cast<const btConvexShape*>(shape), at, r) < 0;
+}
+
+// The ray's nearest hit on one body before hit.fraction; false when there is none.
+bool rayAgainstBody(const btVector3& from, const btVector3& to, NBody* body, RayHit& hit) {
+    btRigidBody* rigid = body->rigid();
+    bool met = false, boxesOnly = true;
+    forEachPart(rigid, [&](const btCollisionShape* part, const btTransform& at, int index) {
+        if (part->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            met |= rayAgainstBox(from, to, static_cast<const btBoxShape*>(part), at, index, hit);
+        } else {
+            boxesOnly = false;
+            if (startsInside(from, part, at)) {
+                hit.fraction = 0;
+                hit.normal.setZero();
+                hit.index = index;
+                met = true;
+            }
+        }
+        return hit.fraction > 0;
+    });
+    if (boxesOnly || (met && hit.fraction == 0)) return met;
+
+    // Bullet's query for the other shapes; tree faces are met from the front only.
+    const btTransform fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to);
+    NearestRayHit bullet;
+    bullet.m_closestHitFraction = hit.fraction;
+    bullet.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    btCollisionWorld::rayTestSingle(fromT, toT, rigid, rigid->getCollisionShape(), rigid->getWorldTransform(), bullet);
+    if (!bullet.hasHit() || !(bullet.m_closestHitFraction < hit.fraction)) return met;
+    hit.fraction = bullet.m_closestHitFraction;
+    hit.normal = bullet.normal;
+    hit.index = bullet.index;
+    return true;
+}
+
 void rayCast(NWorld* world, const btVector3& from, const btVector3& to, NewtonWorldRayFilterCallback filter,
              void* userData, NewtonWorldRayPrefilterCallback prefilter) {
-    LayerVector<RayCandidate> candidates;
-    RayGather gather;
-    gather.out = &candidates;
-    gather.from = from;
-    gather.to = to;
-    btVector3 dir = to - from;
-    gather.m_lambda_max = dir.length();
-    dir /= gather.m_lambda_max;
-    for (int i = 0; i < 3; ++i) {
-        gather.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-        gather.m_signs[i] = gather.m_rayDirectionInverse[i] < 0;
-    }
-    world->broadphase()->rayTest(from, to, gather);
-    // Nearest boxes first: once a hit clips the ray, the boxes beyond it need no test.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const RayCandidate& a, const RayCandidate& b) { return a.enter < b.enter; });
+    LayerVector<Candidate> candidates;
+    const btVector3 zero(0, 0, 0);
+    gatherAlong(world, from, to, zero, zero, candidates);
 
-    const btTransform fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to);
     btScalar limit = 1;
     CallbackSpan span(world);
-    for (const RayCandidate& c : candidates) {
+    for (const Candidate& c : candidates) {
         if (!(limit > 0)) break;
         if (c.enter >= limit) break;
         NBody* b = c.body;
         if (b->destroyed() || b->outOfWorld()) continue;
         if (prefilter && !prefilter(b, b->shape(), userData)) continue;
         if (b->destroyed()) continue;
-        NearestRayHit hit;
-        hit.m_closestHitFraction = limit;
-        btRigidBody* rigid = b->rigid();
-        btCollisionWorld::rayTestSingle(fromT, toT, rigid, rigid->getCollisionShape(), rigid->getWorldTransform(),
-                                        hit);
-        if (!hit.hasHit()) continue;
+        RayHit hit;
+        hit.fraction = limit;
+        if (!rayAgainstBody(from, to, b, hit)) continue;
         btVector3 n = hit.normal;
         if (n.length2() > 0) n.normalize();
         float normal[3];
         store3(n, normal);
         const int id = collisionIdOf(b->shape(), hit.index);
-        const btScalar next = filter(b, normal, id, userData, hit.m_closestHitFraction);
+        const btScalar next = filter(b, normal, id, userData, hit.fraction);
         // A value that is not a number leaves the limit where it was.
         if (next == next) limit = std::min(btScalar(1), next);
     }
@@ -172,14 +300,7 @@ struct Contact {
     btVector3 normal;  // from the body towards the cast shape
     btScalar distance; // negative while the shapes overlap
     int id;
-};
-
-struct BoxGather : btBroadphaseAabbCallback {
-    LayerVector<NBody*>* out = nullptr;
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (NBody* b = castableBody(proxy)) out->push_back(b);
-        return true;
-    }
+    int part;          // Bullet's child or triangle index on the body
 };
 
 // Contact points between the cast shape and one body.
@@ -197,7 +318,8 @@ struct ContactGather : btCollisionWorld::ContactResultCallback {
         c.normal = castFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
         if (c.normal.length2() > 0) c.normal.normalize();
         c.distance = cp.getDistance();
-        c.id = collisionIdOf(body->shape(), castFirst ? index1 : index0);
+        c.part = castFirst ? index1 : index0;
+        c.id = collisionIdOf(body->shape(), c.part);
         if (std::isfinite(c.distance) && std::isfinite(c.point.x()) && std::isfinite(c.point.y()) &&
             std::isfinite(c.point.z()))
             out->push_back(c);
@@ -221,6 +343,38 @@ struct EarliestHit : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// The earliest exact sweep of the cast's boxes against one body's boxes and tree triangles.
+struct ExactHit {
+    SweepHit sweep;
+    btVector3 point{0, 0, 0};  // the cast box's point nearest the body there
+    int index = -1;
+    bool hit = false;
+};
+
+// Sweeps one box against a tree's triangles along its path; the tree's frame is at.
+struct TriangleSweep : btTriangleCallback {
+    MovingBox box;  // in the tree's frame
+    btScalar limit;
+    SweepHit best;
+    int index = -1;
+    void processTriangle(btVector3* triangle, int, int triangleIndex) override {
+        SweepHit h;
+        if (!sweepBoxAgainstTriangle(box, triangle, limit, h)) return;
+        if (index >= 0 && !(h.t < best.t)) return;
+        best = h;
+        index = triangleIndex;
+        limit = h.t;
+    }
+};
+
+// The point of a box that lies furthest along -normal (its centre when normal is zero).
+btVector3 supportTowards(const MovingBox& box, btScalar t, const btVector3& normal) {
+    const btVector3 local = box.basis.transpose() * -normal;
+    btVector3 corner(0, 0, 0);
+    for (int i = 0; i < 3; ++i) corner[i] = local[i] > 0 ? box.half[i] : local[i] < 0 ? -box.half[i] : 0;
+    return box.centre + box.motion * t + box.basis * corner;
+}
+
 class ConvexCaster {
 public:
     ConvexCaster(NWorld* world, const NShape* shape, const btTransform& start, const btVector3& target)
@@ -236,9 +390,13 @@ private:
     btTransform at(btScalar t) const {
         return btTransform(m_start.getBasis(), m_start.getOrigin().lerp(m_end.getOrigin(), t));
     }
-    void sweptBox(btVector3& lo, btVector3& hi) const;
-    // The fraction (1: none) at which the shape first meets the body, with the contacts there.
-    btScalar castAgainst(NBody* body, LayerVector<Contact>& contacts);
+    // The fraction at which the shape first meets the body, with the contacts there; no contacts when it
+    // meets the body later than limit or not at all.
+    btScalar castAgainst(NBody* body, btScalar limit, LayerVector<Contact>& contacts);
+    // Bullet's sweep, for shapes the exact sweeps do not cover.
+    btScalar castByBullet(NBody* body, LayerVector<Contact>& contacts);
+    // False when the body has a part other than boxes and trees.
+    bool sweepExactly(NBody* body, btScalar limit, ExactHit& hit) const;
     void contactsAt(NBody* body, btScalar t, btScalar tolerance, LayerVector<Contact>& contacts);
 
     NWorld* m_world;
@@ -246,21 +404,8 @@ private:
     btTransform m_start, m_end;
     btCompoundShape* m_compound = nullptr;  // the shape's pieces, when it has more than one or an offset
     btCollisionObject m_object;             // the cast shape, placed where a query wants it
+    LayerVector<MovingBox> m_boxes;         // the shape's pieces when every one is a box, in the world
 };
-
-void ConvexCaster::sweptBox(btVector3& lo, btVector3& hi) const {
-    btVector3 a0, a1, b0, b1;
-    const btCollisionShape* s = m_object.getCollisionShape();
-    s->getAabb(m_start, a0, a1);
-    s->getAabb(m_end, b0, b1);
-    lo = a0;
-    lo.setMin(b0);
-    hi = a1;
-    hi.setMax(b1);
-    const btVector3 pad(kCastContactTolerance, kCastContactTolerance, kCastContactTolerance);
-    lo -= pad;
-    hi += pad;
-}
 
 void ConvexCaster::contactsAt(NBody* body, btScalar t, btScalar tolerance, LayerVector<Contact>& contacts) {
     m_object.setWorldTransform(at(t));
@@ -272,7 +417,50 @@ void ConvexCaster::contactsAt(NBody* body, btScalar t, btScalar tolerance, Layer
     m_world->dynamics()->contactPairTest(&m_object, body->rigid(), gather);
 }
 
-btScalar ConvexCaster::castAgainst(NBody* body, LayerVector<Contact>& contacts) {
+bool ConvexCaster::sweepExactly(NBody* body, btScalar limit, ExactHit& hit) const {
+    bool exact = true;
+    forEachPart(body->rigid(), [&](const btCollisionShape* part, const btTransform& at, int index) {
+        if (part->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            const btVector3 half = static_cast<const btBoxShape*>(part)->getHalfExtentsWithMargin();
+            for (const MovingBox& box : m_boxes) {
+                SweepHit h;
+                if (!sweepBoxAgainstBox(box, at.getBasis(), at.getOrigin(), half, limit, h)) continue;
+                if (hit.hit && !(h.t < hit.sweep.t)) continue;
+                hit.sweep = h;
+                hit.point = supportTowards(box, h.t, h.normal);
+                hit.index = index;
+                hit.hit = true;
+                limit = h.t;
+            }
+        } else if (part->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            btBvhTriangleMeshShape* tree = const_cast<btBvhTriangleMeshShape*>(
+                static_cast<const btBvhTriangleMeshShape*>(part));
+            const btMatrix3x3 toLocal = at.getBasis().transpose();
+            for (const MovingBox& box : m_boxes) {
+                TriangleSweep sweep;
+                sweep.box = MovingBox{at.invXform(box.centre), toLocal * box.motion, toLocal * box.basis, box.half};
+                sweep.limit = limit;
+                btVector3 reach(0, 0, 0);
+                for (int i = 0; i < 3; ++i)
+                    reach[i] = sweep.box.basis[i].absolute().dot(box.half) + kCastContactTolerance;
+                tree->performConvexcast(&sweep, sweep.box.centre, sweep.box.centre + sweep.box.motion, -reach, reach);
+                if (sweep.index < 0 || (hit.hit && !(sweep.best.t < hit.sweep.t))) continue;
+                hit.sweep.t = sweep.best.t;
+                hit.sweep.normal = at.getBasis() * sweep.best.normal;
+                hit.point = supportTowards(box, hit.sweep.t, hit.sweep.normal);
+                hit.index = sweep.index;
+                hit.hit = true;
+                limit = hit.sweep.t;
+            }
+        } else {
+            exact = false;
+        }
+        return exact;
+    });
+    return exact;
+}
+
+btScalar ConvexCaster::castByBullet(NBody* body, LayerVector<Contact>& contacts) {
     // Overlapping (or just touching) at the start: the impact is at once.
     contactsAt(body, 0, 0, contacts);
     if (!contacts.empty()) return 0;
@@ -295,9 +483,36 @@ btScalar ConvexCaster::castAgainst(NBody* body, LayerVector<Contact>& contacts) 
         c.point = hit.point;
         c.normal = hit.normal.length2() > 0 ? hit.normal.normalized() : hit.normal;
         c.distance = 0;
+        c.part = hit.index;
         c.id = collisionIdOf(body->shape(), hit.index);
         contacts.push_back(c);
     }
+    return t;
+}
+
+btScalar ConvexCaster::castAgainst(NBody* body, btScalar limit, LayerVector<Contact>& contacts) {
+    ExactHit hit;
+    if (m_boxes.empty() || !sweepExactly(body, limit, hit)) return castByBullet(body, contacts);
+    if (!hit.hit) return 1;
+    const btScalar t = hit.sweep.t;
+    // Overlapping (or just touching) at the start: the contacts there, with their depths.
+    if (t == 0) contactsAt(body, 0, 0, contacts);
+    if (contacts.empty()) contactsAt(body, t, kCastContactTolerance, contacts);
+    if (contacts.empty()) {
+        // The contact query found no point where the sweep met the body: keep the sweep's own.
+        Contact c;
+        c.body = body;
+        c.point = hit.point;
+        c.normal = hit.sweep.normal;
+        c.distance = 0;
+        c.part = hit.index;
+        c.id = collisionIdOf(body->shape(), hit.index);
+        contacts.push_back(c);
+    }
+    // On the part the sweep met, the sweep's normal holds: Bullet's query rounds the edges of boxes.
+    if (hit.sweep.normal.length2() > 0)
+        for (Contact& c : contacts)
+            if (c.part == hit.index) c.normal = hit.sweep.normal;
     return t;
 }
 
@@ -310,33 +525,57 @@ btScalar ConvexCaster::cast(void* userData, NewtonWorldRayPrefilterCallback pref
         for (const NShape::Piece& p : pieces) m_compound->addChildShape(p.local, p.core);
         m_object.setCollisionShape(m_compound);
     }
+    const btVector3 motion = m_end.getOrigin() - m_start.getOrigin();
+    for (const NShape::Piece& p : pieces) {
+        if (p.core->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            m_boxes.clear();
+            break;
+        }
+        const btTransform placed = m_start * p.local;
+        m_boxes.push_back(MovingBox{placed.getOrigin(), motion, placed.getBasis(),
+                                    static_cast<const btBoxShape*>(p.core)->getHalfExtentsWithMargin()});
+    }
 
-    LayerVector<NBody*> candidates;
-    BoxGather gather;
-    gather.out = &candidates;
+    // The shape's box about its start, grown by the distance at which contacts count.
     btVector3 lo, hi;
-    sweptBox(lo, hi);
-    m_world->broadphase()->aabbTest(lo, hi, gather);
+    m_object.getCollisionShape()->getAabb(m_start, lo, hi);
+    const btVector3 pad(kCastContactTolerance, kCastContactTolerance, kCastContactTolerance);
+    LayerVector<Candidate> candidates;
+    gatherAlong(m_world, m_start.getOrigin(), m_end.getOrigin(), lo - pad - m_start.getOrigin(),
+                hi + pad - m_start.getOrigin(), candidates);
 
-    const btScalar length = (m_end.getOrigin() - m_start.getOrigin()).length();
+    const btScalar length = motion.length();
     const btScalar sameTime = length > 0 ? kCastContactTolerance / length : 0;
+    struct Met {
+        std::size_t order;
+        btScalar t;
+        std::size_t first, count;  // its contacts in all
+    };
+    LayerVector<Met> met;
+    LayerVector<Contact> all, contacts;
     btScalar earliest = 1;
-    LayerVector<Contact> contacts;
     CallbackSpan span(m_world);
-    for (NBody* b : candidates) {
+    for (const Candidate& c : candidates) {
+        if (c.enter > earliest + sameTime) break;
+        NBody* b = c.body;
         if (b->destroyed() || b->outOfWorld()) continue;
         if (prefilter && !prefilter(b, b->shape(), userData)) continue;
         if (b->destroyed()) continue;
         contacts.clear();
-        const btScalar t = castAgainst(b, contacts);
+        const btScalar t = castAgainst(b, earliest + sameTime, contacts);
         if (contacts.empty() || t > earliest + sameTime) continue;
-        if (t < earliest - sameTime) out.clear();
         earliest = std::min(earliest, t);
-        out.insert(out.end(), contacts.begin(), contacts.end());
+        met.push_back(Met{c.order, t, all.size(), contacts.size()});
+        all.insert(all.end(), contacts.begin(), contacts.end());
     }
-    // A body destroyed by a later prefilter goes when the span ends: it is not reported.
-    out.erase(std::remove_if(out.begin(), out.end(), [](const Contact& c) { return c.body->destroyed(); }),
-              out.end());
+    // The bodies met at the earliest impact, in the broadphase's order. A body destroyed by a later
+    // prefilter goes when the span ends: it is not reported.
+    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.order < b.order; });
+    for (const Met& m : met) {
+        if (m.t > earliest + sameTime) continue;
+        for (std::size_t i = m.first; i < m.first + m.count; ++i)
+            if (!all[i].body->destroyed()) out.push_back(all[i]);
+    }
     return out.empty() ? 1 : earliest;
 }
 

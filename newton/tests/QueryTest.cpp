@@ -210,7 +210,6 @@ TEST_F(WorldTest, RayThatMissesOrIsMalformedCallsNothing) {
         {{0, 5, 0, 10, 5, 0}},    // passes above the box
         {{0, 0, 0, 1, 0, 0}},     // ends before it
         {{2, 0, 0, 2, 0, 0}},     // no length (inside the box)
-        {{2, 0, 0, 10, 0, 0}},    // starts inside the box and leaves it
         {{nan, 0, 0, 10, 0, 0}},  // not a number
     };
     for (const Case& c : cases) {
@@ -221,6 +220,49 @@ TEST_F(WorldTest, RayThatMissesOrIsMalformedCallsNothing) {
     const float p0[3] = {0, 0, 0}, p1[3] = {10, 0, 0};
     NewtonWorldRayCast(nullptr, p0, p1, rayFilter, nullptr, nullptr);
     NewtonWorldRayCast(world, p0, p1, nullptr, nullptr, nullptr);
+}
+
+TEST_F(WorldTest, RayStartingInsideASolidMeetsItAtOnceWithNoNormal) {
+    const Mat lifted = translated(0, 0.5f, 0);
+    const Mat turned = rotatedZ(30, 0, 0, 0);
+    struct Case {
+        const char* name;
+        NewtonCollision* shape;
+    } cases[] = {
+        {"box", NewtonCreateBox(world, 1, 1, 1, 0, nullptr)},
+        {"offset box", NewtonCreateBox(world, 1, 1, 1, 0, lifted.data())},
+        {"sphere", NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr)},
+        {"cylinder", NewtonCreateCylinder(world, 0.5f, 1, 0, turned.data())},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        x += 10;
+        NewtonBody* b = staticBody(world, c.shape, x, 0, 0);
+        RayLog log;
+        log.answer = RayLog::One;
+        castRay(world, log, x + 0.1f, 0.2f, 0.1f, x + 3, 0.2f, 0.1f);
+        ASSERT_EQ(log.hits.size(), 1u) << c.name;
+        EXPECT_EQ(log.hits[0].body, b) << c.name;
+        EXPECT_EQ(log.hits[0].fraction, 0) << c.name;
+        expectVec(log.hits[0].normal, 0, 0, 0, 0);
+    }
+    // On the surface, going in, is not inside: the face is met at once with its normal.
+    RayLog onFace;
+    castRay(world, onFace, 10.5f, 0, 0, 9, 0, 0);
+    ASSERT_EQ(onFace.hits.size(), 1u);
+    EXPECT_EQ(onFace.hits[0].fraction, 0);
+    expectVec(onFace.hits[0].normal, 1, 0, 0);
+}
+
+TEST_F(WorldTest, RayMeetsTreeFacesFromTheFrontOnly) {
+    NewtonBody* floor = treeFloor(world);
+    RayLog up;
+    castRay(world, up, -3, -2, 0, -3, 2, 0);
+    EXPECT_TRUE(up.hits.empty());
+    RayLog down;
+    castRay(world, down, -3, 2, 0, -3, -2, 0);
+    ASSERT_EQ(down.hits.size(), 1u);
+    EXPECT_EQ(down.hits[0].body, floor);
 }
 
 // ---- convex casts ----
@@ -375,6 +417,43 @@ TEST_F(CastTest, ContactIdsAreTreeFaceAttributes) {
     EXPECT_EQ(r.info[0].m_contactID, 9);
     EXPECT_NEAR(r.t, 2.5f / 6, 2e-3f);
     expectVec(r.info[0].m_normal, 0, 1, 0, 1e-3f);
+}
+
+TEST_F(CastTest, BoxesMeetSharpEdgesTurnedBoxesAndSlopesAtTheExactTime) {
+    // A cube coming down that overlaps a cube's top by 1 cm sideways lands on it.
+    NewtonBody* block = staticBox(world, 0.99f, 0, 0);
+    const CastResult edge = sweep(world, cube, translated(0, 3, 0), 0, -3, 0);
+    ASSERT_GT(edge.count, 0);
+    EXPECT_EQ(edge.info[0].m_hitBody, block);
+    EXPECT_NEAR(edge.t, 2 / 6.0f, 1e-4f);
+    expectVec(edge.info[0].m_normal, 0, 1, 0, 1e-3f);
+    NewtonDestroyBody(world, block);
+
+    // A cube turned 45 degrees about z, driven edge first along x into a cube turned 45 degrees about
+    // y: the two leading edges cross and meet when the centres are 2 x 0.7071 apart.
+    const Mat turnedY = {0.70710678f, 0, -0.70710678f, 0, 0, 1, 0, 0, 0.70710678f, 0, 0.70710678f, 0, 3, 0, 0, 1};
+    NewtonBody* diamond = staticBody(world, NewtonCreateBox(world, 1, 1, 1, 0, nullptr), 0, 0, 0);
+    NewtonBodySetMatrix(diamond, turnedY.data());
+    const CastResult crossing = sweep(world, cube, rotatedZ(45, -3, 0, 0), 3, 0, 0);
+    ASSERT_GT(crossing.count, 0);
+    EXPECT_EQ(crossing.info[0].m_hitBody, diamond);
+    EXPECT_NEAR(crossing.t, (6 - 2 * 0.70710678f) / 6, 1e-4f);
+    NewtonDestroyBody(world, diamond);
+
+    // The same cube swept down onto a tree's 45 degree slope through the origin (y = x) touches it with
+    // its lowest corner when its centre is 1 above the slope.
+    NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+    NewtonTreeCollisionBeginBuild(tree);
+    const float slope[9] = {-5, -5, -5, -5, -5, 5, 5, 5, 0};
+    NewtonTreeCollisionAddFace(tree, 3, slope, 12, 4);
+    NewtonTreeCollisionEndBuild(tree, 0);
+    NewtonBody* ramp = staticBody(world, tree, 0, 0, 0);
+    const CastResult down = sweep(world, cube, translated(0, 3, 0), 0, -3, 0);
+    ASSERT_GT(down.count, 0);
+    EXPECT_EQ(down.info[0].m_hitBody, ramp);
+    EXPECT_EQ(down.info[0].m_contactID, 4);
+    EXPECT_NEAR(down.t, 2 / 6.0f, 1e-4f);
+    expectVec(down.info[0].m_normal, -0.70710678f, 0.70710678f, 0, 1e-3f);
 }
 
 // A heap that refuses once its allowance is spent.
