@@ -438,6 +438,91 @@ TEST_F(TraceTest, TracesThroughTheTablesMeetACrateAndPassThroughTheFloor)
     expectNoHit(ray(above, below, 1), above, below);
 }
 
+// A floor entity (a registered tree, faces up) and a static 16-inch crate standing on it at
+// host (100, 0), both made through the tables.
+class TraceSceneTest : public TraceTest {
+protected:
+    void SetUp() override
+    {
+        TraceTest::SetUp();
+        const std::vector<unsigned char> floor = floorTree();
+        for (int id : {0, 1})
+            exports.NewtonCollide_RegisterTree(id, -10, -1, -10, 10, 10, 10,
+                                               static_cast<int>(floor.size()), floor.data());
+        exports.Physics_CreateWorld();
+        PhysicsActor* ground = solidEntity(2, 0x22, 9).actor();
+        ground->collisionType = 9;
+        ground->modelIndex = -1;
+        ground->physicsState = PHYSICS_STATE_STATIC;
+        exports.Physics_CreateRigidBody(ground);
+        ASSERT_NE(ground->physicsObject, nullptr);
+        PhysicsActor* crate = solidEntity(1, 0x11, 7).actor();
+        for (int i = 0; i < 3; ++i) {
+            crate->mins[i] = i < 2 ? -8.0f : 0.0f;
+            crate->maxs[i] = i < 2 ? 8.0f : 16.0f;
+            crate->size[i] = 16.0f;
+        }
+        crate->origin[0] = 100;
+        crate->physicsState = PHYSICS_STATE_STATIC;
+        exports.Physics_CreateRigidBody(crate);
+        ASSERT_NE(crate->physicsObject, nullptr);
+    }
+};
+
+TEST_F(TraceSceneTest, RaysMeetTheFloorTreeFromAboveOnly)
+{
+    const float above[3] = {-50, 20, 50}, below[3] = {-50, 20, -50};
+    const PhysicsTraceResult down = ray(above, below);
+    EXPECT_EQ(down.entityNum, 2);
+    EXPECT_EQ(down.contents, 0x22);
+    EXPECT_NEAR(down.fraction, 0.5f, 1e-4f);
+    expectSweep(down, above, below, down.fraction, 0, 0, 1);
+
+    // From below, going up: the tree's faces are one-sided for rays.
+    expectNoHit(ray(below, above), below, above);
+    // A box still meets the floor from either side.
+    const float mins[3] = {-4, -4, -4}, maxs[3] = {4, 4, 4};
+    EXPECT_EQ(trace(below, mins, maxs, above).entityNum, 2);
+}
+
+TEST_F(TraceSceneTest, RayStartingInsideACrateHitsItAtOnceWithNoNormal)
+{
+    const float inside[3] = {104, -3, 10}, away[3] = {300, 50, 100};
+    const PhysicsTraceResult r = ray(inside, away);
+    EXPECT_EQ(r.entityNum, 1);
+    EXPECT_EQ(r.contents, 0x11);
+    EXPECT_EQ(r.traceTag, 7);
+    EXPECT_EQ(r.startSolid, 0);
+    EXPECT_EQ(r.allSolid, 0);
+    expectSweep(r, inside, away, 0.0f, 0, 0, 0);
+    EXPECT_EQ(r.planeNormal[0], 0.0f);
+    EXPECT_EQ(r.planeNormal[1], 0.0f);
+    EXPECT_EQ(r.planeNormal[2], 0.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(r.endPos[i], inside[i], 1e-3f);
+
+    // Passing the crate, the ray goes on through it to the floor.
+    const float down[3] = {104, -3, -10};
+    EXPECT_EQ(ray(inside, down, 1).entityNum, 2);
+}
+
+TEST_F(TraceSceneTest, BoxMeetsACrateCornerItOnlyJustOverlaps)
+{
+    // A box of 16 inches coming straight down whose corner overlaps the crate's by a quarter inch
+    // each way lands on the crate's top, its bottom at 16 inches.
+    const float mins[3] = {-8, -8, -8}, maxs[3] = {8, 8, 8};
+    const float start[3] = {100 + 15.75f, 15.75f, 100}, end[3] = {100 + 15.75f, 15.75f, -100};
+    const PhysicsTraceResult r = trace(start, mins, maxs, end);
+    EXPECT_EQ(r.entityNum, 1);
+    EXPECT_NEAR(r.fraction, (100 - 8 - 16) / 200.0f, 1e-4f);
+    expectSweep(r, start, end, r.fraction, 0, 0, 1);
+    // A quarter inch further out it passes the crate and lands on the floor.
+    const float past[3] = {100 + 16.25f, 16.25f, 100}, pastEnd[3] = {100 + 16.25f, 16.25f, -100};
+    const PhysicsTraceResult floor = trace(past, mins, maxs, pastEnd);
+    EXPECT_EQ(floor.entityNum, 2);
+    EXPECT_NEAR(floor.fraction, (100 - 8) / 200.0f, 1e-4f);
+}
+
 TEST_F(TraceTest, BadNumbersFromTheHostAreHarmless)
 {
     testhost::ActorRecord& e = solidEntity(5);
