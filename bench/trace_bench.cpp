@@ -255,13 +255,16 @@ void compareBuilds() {
                 PhysicsTraceResult r;
                 const PhysicsTraceResult& a = first[static_cast<std::size_t>(i)];
                 g_modules[m]->trace(traces()[static_cast<std::size_t>(i)], *box, r);
-                otherEntity += r.entityNum != a.entityNum;
                 otherFlags += r.startSolid != a.startSolid || r.allSolid != a.allSolid;
+                if (r.entityNum != a.entityNum) {
+                    ++otherEntity;
+                    continue;
+                }
                 fraction = std::fmax(fraction, std::fabs(r.fraction - a.fraction));
                 for (int k = 0; k < 3; ++k) normal = std::fmax(normal, std::fabs(r.planeNormal[k] - a.planeNormal[k]));
             }
-            std::printf("%s: %s against %s: %d other entities, %d other solid flags, fractions within %g "
-                        "(%g in), normals within %g\n",
+            std::printf("%s: %s against %s: %d other entities hit, %d other solid flags; on the same entity "
+                        "fractions within %g (%g in), normals within %g\n",
                         kind, g_modules[m]->name().c_str(), g_modules[0]->name().c_str(), otherEntity, otherFlags,
                         fraction, fraction * (kTop - kBottom), normal);
         }
