@@ -1,5 +1,6 @@
 #include "BoxSweep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -81,8 +82,8 @@ btScalar boxSpan(const void* obstacle, const btVector3& l, btScalar& hi) {
 btScalar triangleSpan(const void* obstacle, const btVector3& l, btScalar& hi) {
     const btVector3* v = static_cast<const btVector3*>(obstacle);
     const btScalar a = v[0].dot(l), b = v[1].dot(l), c = v[2].dot(l);
-    hi = std::fmax(a, std::fmax(b, c));
-    return std::fmin(a, std::fmin(b, c));
+    hi = std::max(a, std::max(b, c));
+    return std::min(a, std::min(b, c));
 }
 
 }  // namespace
