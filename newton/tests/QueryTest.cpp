@@ -419,6 +419,23 @@ TEST_F(CastTest, ContactIdsAreTreeFaceAttributes) {
     expectVec(r.info[0].m_normal, 0, 1, 0, 1e-3f);
 }
 
+TEST_F(CastTest, OnlyBodiesAlongTheSweepUpToTheNearestHitAreAsked) {
+    // A diagonal sweep: one body off its path inside its bounding box, one met, one behind that.
+    staticBox(world, 8, -8, 0);
+    NewtonBody* met = staticBox(world, 0, 0, 0);
+    staticBox(world, 5, 5, 0);
+    CastLog log;
+    const CastResult r = sweep(world, cube, translated(-10, -10, 0), 10, 10, 0, &log);
+    ASSERT_GT(r.count, 0);
+    EXPECT_EQ(r.info[0].m_hitBody, met);
+    EXPECT_NEAR(r.t, 9 / 20.0f, 1e-4f);
+    EXPECT_EQ(log.asked, (std::vector<const NewtonBody*>{met}));
+
+    RayLog rays;
+    castRay(world, rays, -10, -10, 0, 10, 10, 0);
+    EXPECT_EQ(rays.asked, (std::vector<const NewtonBody*>{met}));
+}
+
 TEST_F(CastTest, BoxesMeetSharpEdgesTurnedBoxesAndSlopesAtTheExactTime) {
     // A cube coming down that overlaps a cube's top by 1 cm sideways lands on it.
     NewtonBody* block = staticBox(world, 0.99f, 0, 0);
