@@ -233,34 +233,32 @@ bool startsInside(const btVector3& p, const btCollisionShape* shape, const btTra
 // The ray's nearest hit on one body before hit.fraction; false when there is none.
 bool rayAgainstBody(const btVector3& from, const btVector3& to, NBody* body, RayHit& hit) {
     btRigidBody* rigid = body->rigid();
-    bool met = false, boxesOnly = true;
+    const btTransform fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to);
+    bool met = false;
     forEachPart(rigid, [&](const btCollisionShape* part, const btTransform& at, int index) {
         if (part->getShapeType() == BOX_SHAPE_PROXYTYPE) {
             met |= rayAgainstBox(from, to, static_cast<const btBoxShape*>(part), at, index, hit);
+        } else if (startsInside(from, part, at)) {
+            hit.fraction = 0;
+            hit.normal.setZero();
+            hit.index = index;
+            met = true;
         } else {
-            boxesOnly = false;
-            if (startsInside(from, part, at)) {
-                hit.fraction = 0;
-                hit.normal.setZero();
-                hit.index = index;
+            // Bullet's query for the other shapes; tree faces are met from the front only.
+            NearestRayHit bullet;
+            bullet.m_closestHitFraction = hit.fraction;
+            bullet.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+            btCollisionWorld::rayTestSingle(fromT, toT, rigid, part, at, bullet);
+            if (bullet.hasHit() && bullet.m_closestHitFraction < hit.fraction) {
+                hit.fraction = bullet.m_closestHitFraction;
+                hit.normal = bullet.normal;
+                hit.index = part->isConvex() ? index : bullet.index;
                 met = true;
             }
         }
         return hit.fraction > 0;
     });
-    if (boxesOnly || (met && hit.fraction == 0)) return met;
-
-    // Bullet's query for the other shapes; tree faces are met from the front only.
-    const btTransform fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to);
-    NearestRayHit bullet;
-    bullet.m_closestHitFraction = hit.fraction;
-    bullet.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-    btCollisionWorld::rayTestSingle(fromT, toT, rigid, rigid->getCollisionShape(), rigid->getWorldTransform(), bullet);
-    if (!bullet.hasHit() || !(bullet.m_closestHitFraction < hit.fraction)) return met;
-    hit.fraction = bullet.m_closestHitFraction;
-    hit.normal = bullet.normal;
-    hit.index = bullet.index;
-    return true;
+    return met;
 }
 
 void rayCast(NWorld* world, const btVector3& from, const btVector3& to, NewtonWorldRayFilterCallback filter,
