@@ -190,6 +190,28 @@ TEST_F(WorldTest, RayIdsAreTreeFaceAttributesAndCompoundChildIds) {
     EXPECT_EQ(compound.hits[1].id, 4);
 }
 
+TEST_F(WorldTest, RayMeetsEachPartOfACompoundOfBoxAndSphereWithItsId) {
+    const Mat l = translated(-1, 10, 0), r = translated(1, 10, 0);
+    NewtonCollision* parts[2] = {NewtonCreateBox(world, 1, 1, 1, 3, l.data()),
+                                 NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 5, r.data())};
+    NewtonCollision* both = NewtonCreateCompoundCollision(world, 2, parts, 0);
+    NewtonReleaseCollision(world, parts[0]);
+    NewtonReleaseCollision(world, parts[1]);
+    staticBody(world, both, 0, 0, 0);
+    RayLog log;
+    castRay(world, log, -1, 20, 0, -1, 5, 0);
+    castRay(world, log, 1, 20, 0, 1, 5, 0);
+    castRay(world, log, 1.1f, 10, 0, 1.1f, 20, 0);  // from inside the sphere
+    ASSERT_EQ(log.hits.size(), 3u);
+    EXPECT_EQ(log.hits[0].id, 3);
+    EXPECT_NEAR(log.hits[0].fraction, 9.5f / 15, 1e-4f);
+    EXPECT_EQ(log.hits[1].id, 5);
+    EXPECT_NEAR(log.hits[1].fraction, 9.5f / 15, 1e-3f);
+    expectVec(log.hits[1].normal, 0, 1, 0, 1e-3f);
+    EXPECT_EQ(log.hits[2].id, 5);
+    EXPECT_EQ(log.hits[2].fraction, 0);
+}
+
 TEST_F(WorldTest, RayFilterMayDestroyTheBodyItIsGiven) {
     staticBox(world, 2, 0, 0);
     staticBox(world, 5, 0, 0);
