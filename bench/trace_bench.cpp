@@ -186,6 +186,8 @@ public:
         floor->collisionType = kCollisionTree;
         floor->modelIndex = -kFloorTree;
         make(floor, number);
+        // A frame, as the game has run before it traces: the broadphase settles the static bodies.
+        m_table.Physics_Simulate(1.0f / 60);
     }
 
     void trace(const Trace& t, const Box& box, PhysicsTraceResult& r) const {
