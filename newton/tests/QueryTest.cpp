@@ -24,6 +24,15 @@ NewtonBody* staticBox(NewtonWorld* world, float x, float y, float z, float dx = 
     return staticBody(world, NewtonCreateBox(world, dx, dy, dz, id, nullptr), x, y, z);
 }
 
+// A static compound of two collisions at the origin; their references go to it.
+NewtonBody* compoundBody(NewtonWorld* world, NewtonCollision* a, NewtonCollision* b) {
+    NewtonCollision* parts[2] = {a, b};
+    NewtonCollision* both = NewtonCreateCompoundCollision(world, 2, parts, 0);
+    NewtonReleaseCollision(world, a);
+    NewtonReleaseCollision(world, b);
+    return staticBody(world, both, 0, 0, 0);
+}
+
 struct RayHit {
     const NewtonBody* body;
     float normal[3];
@@ -176,12 +185,7 @@ TEST_F(WorldTest, RayIdsAreTreeFaceAttributesAndCompoundChildIds) {
     expectVec(log.hits[0].normal, 0, 1, 0);
 
     const Mat l = translated(-1, 10, 0), r = translated(1, 10, 0);
-    NewtonCollision* parts[2] = {NewtonCreateBox(world, 1, 1, 1, 3, l.data()),
-                                 NewtonCreateBox(world, 1, 1, 1, 4, r.data())};
-    NewtonCollision* both = NewtonCreateCompoundCollision(world, 2, parts, 0);
-    NewtonReleaseCollision(world, parts[0]);
-    NewtonReleaseCollision(world, parts[1]);
-    staticBody(world, both, 0, 0, 0);
+    compoundBody(world, NewtonCreateBox(world, 1, 1, 1, 3, l.data()), NewtonCreateBox(world, 1, 1, 1, 4, r.data()));
     RayLog compound;
     castRay(world, compound, -1, 20, 0, -1, 5, 0);
     castRay(world, compound, 1, 20, 0, 1, 5, 0);
@@ -192,12 +196,8 @@ TEST_F(WorldTest, RayIdsAreTreeFaceAttributesAndCompoundChildIds) {
 
 TEST_F(WorldTest, RayMeetsEachPartOfACompoundOfBoxAndSphereWithItsId) {
     const Mat l = translated(-1, 10, 0), r = translated(1, 10, 0);
-    NewtonCollision* parts[2] = {NewtonCreateBox(world, 1, 1, 1, 3, l.data()),
-                                 NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 5, r.data())};
-    NewtonCollision* both = NewtonCreateCompoundCollision(world, 2, parts, 0);
-    NewtonReleaseCollision(world, parts[0]);
-    NewtonReleaseCollision(world, parts[1]);
-    staticBody(world, both, 0, 0, 0);
+    compoundBody(world, NewtonCreateBox(world, 1, 1, 1, 3, l.data()),
+                 NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 5, r.data()));
     RayLog log;
     castRay(world, log, -1, 20, 0, -1, 5, 0);
     castRay(world, log, 1, 20, 0, 1, 5, 0);
