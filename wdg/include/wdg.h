@@ -8,7 +8,50 @@
 #include <cstddef>
 #include <cstdint>
 
+// What the library exports. On Windows the toolkit's own code (WDG_EXPORTS) exports it from
+// wdg.dll; a host built with the platform's compiler imports it, and code built with GCC links the
+// import library, which also serves code linked with the toolkit's objects themselves (the tests).
+// On Linux it is the visible part of libwdg.so.
+#if defined(_WIN32) && defined(WDG_EXPORTS)
+#define WDG_API __declspec(dllexport)
+#elif defined(_MSC_VER)
+#define WDG_API __declspec(dllimport)
+#elif defined(_WIN32)
+#define WDG_API
+#else
 #define WDG_API __attribute__((visibility("default")))
+#endif
+
+// An operation of an interface that returns a value type (Color, Texture, Font). The host,
+// built with the platform's own compiler, receives such a result of a member function through
+// a pointer to its own storage, passed right after `this`, which the operation fills and
+// returns; GCC for Windows returns these small types in registers instead. So there the slot is
+// declared in the platform's form, and an inline member of the same name keeps the plain call
+// (`scheme->getColor(SC_TEXT)`) for code built with GCC. Everywhere else the slot is the plain
+// declaration.
+#if defined(__MINGW32__)
+#define WDG_VALUE_RESULT(Type, name, ...)                                 \
+    virtual Type* name(Type* result __VA_OPT__(, ) __VA_ARGS__) = 0;      \
+    template <typename... Args>                                           \
+    Type name(Args... args)                                               \
+    {                                                                     \
+        Type value;                                                       \
+        return *name(&value, args...);                                    \
+    }
+#else
+#define WDG_VALUE_RESULT(Type, name, ...) virtual Type name(__VA_ARGS__) = 0
+#endif
+
+// Overloads of an interface operation, given in slot order. The platform's compiler puts the
+// overloads of one name into the table in the reverse of their declaration order, so a host
+// built with it declares them reversed to get the same slots.
+#if defined(_MSC_VER)
+#define WDG_OVERLOADS2(first, second) second; first
+#define WDG_OVERLOADS4(first, second, third, fourth) fourth; third; second; first
+#else
+#define WDG_OVERLOADS2(first, second) first; second
+#define WDG_OVERLOADS4(first, second, third, fourth) first; second; third; fourth
+#endif
 
 static_assert(sizeof(void*) == 4, "the toolkit's host layouts are 32-bit x86");
 
@@ -286,10 +329,11 @@ class WDG_API IColorSchemeManager {
 public:
     virtual int getSchemeCount() = 0;
     virtual const char* getSchemeName(int number) = 0;   // "???" for no such scheme
-    virtual Color getColor(eSchemeColor index) = 0;      // of the current scheme
+    WDG_VALUE_RESULT(Color, getColor, eSchemeColor index);      // of the current scheme
     virtual void ParseSchemeFile(const char* path) = 0;  // adds and changes schemes from a file
-    virtual void setCurrentScheme(const char* name) = 0; // scheme 0 when none has the name
-    virtual void setCurrentScheme(int number) = 0;       // scheme 0 when out of range
+    WDG_OVERLOADS2(
+        virtual void setCurrentScheme(const char* name) = 0,  // scheme 0 when none has the name
+        virtual void setCurrentScheme(int number) = 0);  // scheme 0 when out of range
 };
 
 // Panel flags.
@@ -324,9 +368,9 @@ public:
     virtual void setY(int y) = 0;
     virtual int getAbsoluteX() = 0;         // on the screen
     virtual int getAbsoluteY() = 0;
-    virtual Color getBackgroundColor() = 0;
+    WDG_VALUE_RESULT(Color, getBackgroundColor);
     virtual void setBackgroundColor(Color colour) = 0;
-    virtual Color getForegroundColor() = 0;
+    WDG_VALUE_RESULT(Color, getForegroundColor);
     virtual void setForegroundColor(Color colour) = 0;
     virtual int getBackgroundSchemeColor() = 0;
     virtual void setBackgroundSchemeColor(int index) = 0;
@@ -338,27 +382,27 @@ public:
     virtual void setFadeSpeed(float speed) = 0;
     virtual bool isShowing() = 0;           // shown or fading in
     virtual bool hasFocus() = 0;
-    virtual Texture getTexture() = 0;
+    WDG_VALUE_RESULT(Texture, getTexture);
     virtual void setTexture(Texture texture) = 0;
     virtual int getFlags() = 0;
     virtual void setFlags(int flags) = 0;   // creates or destroys the close button to match
-    virtual Color getBorderColor() = 0;
+    WDG_VALUE_RESULT(Color, getBorderColor);
     virtual void setBorderColor(Color colour) = 0;
     virtual int getBorderSchemeColor() = 0;
     virtual void setBorderSchemeColor(int index) = 0;
-    virtual Font getFont() = 0;
+    WDG_VALUE_RESULT(Font, getFont);
     virtual void setFont(Font font) = 0;
     virtual const char* getCaption() = 0;
     virtual void setCaption(const char* text) = 0;  // stores a translated copy; null clears it
     virtual int getCaptionHeight() = 0;
     virtual void setCaptionHeight(int height) = 0;
-    virtual Color getCaptionColor() = 0;
+    WDG_VALUE_RESULT(Color, getCaptionColor);
     virtual void setCaptionColor(Color colour) = 0;
     virtual int getCaptionSchemeColor() = 0;
     virtual void setCaptionSchemeColor(int index) = 0;
     virtual bool isTabHighlighted() = 0;
     virtual void setTabHighlighted(bool highlighted) = 0;
-    virtual Color getTabModeColor() = 0;
+    WDG_VALUE_RESULT(Color, getTabModeColor);
     virtual void setTabModeColor(Color colour) = 0;
     virtual int getTabModeSchemeColor() = 0;
     virtual void setTabModeSchemeColor(int index) = 0;
@@ -380,7 +424,7 @@ public:
     virtual IPanel* getPanel() = 0;
     virtual IPanel* getTarget() = 0;                // told of the user's changes; null for none
     virtual void setTarget(IPanel* target) = 0;     // a toolkit panel, else none
-    virtual Color getHoverColor() = 0;
+    WDG_VALUE_RESULT(Color, getHoverColor);
     virtual void setHoverColor(Color colour) = 0;
     virtual int getHoverSchemeColor() = 0;
     virtual void setHoverSchemeColor(int index) = 0;
@@ -420,11 +464,11 @@ public:
     virtual IPageControl* getPageControl() = 0;  // pages are added and removed through it
     virtual int getTabWidth() = 0;
     virtual void setTabWidth(int width) = 0;
-    virtual Color getTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getTextColor);
     virtual void setTextColor(Color colour) = 0;
-    virtual Color getHoverTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getHoverTextColor);
     virtual void setHoverTextColor(Color colour) = 0;
-    virtual Color getActiveTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getActiveTextColor);
     virtual void setActiveTextColor(Color colour) = 0;
     virtual int getTextSchemeColor() = 0;
     virtual void setTextSchemeColor(int index) = 0;
@@ -443,7 +487,7 @@ public:
     virtual IPanel* getPanel() = 0;
     virtual const char* getText() = 0;
     virtual void setText(const char* text) = 0;  // stores a translated copy
-    virtual Color getTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getTextColor);
     virtual void setTextColor(Color colour) = 0;
     virtual eSchemeColor getTextSchemeColor() = 0;
     virtual void setTextSchemeColor(eSchemeColor index) = 0;
@@ -473,7 +517,7 @@ public:
     virtual void setStyle(int style) = 0;
     virtual bool isPercentageShown() = 0;
     virtual void setPercentageShown(bool shown) = 0;
-    virtual Color getTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getTextColor);
     virtual void setTextColor(Color colour) = 0;
     virtual eSchemeColor getTextSchemeColor() = 0;
     virtual void setTextSchemeColor(eSchemeColor index) = 0;
@@ -491,7 +535,7 @@ public:
     virtual IWidget* getWidget() = 0;
     virtual IPanel* getPanel() = 0;
     virtual ILabel* getLabel() = 0;
-    virtual Texture getHoverTexture() = 0;
+    WDG_VALUE_RESULT(Texture, getHoverTexture);
     virtual void setHoverTexture(Texture texture) = 0;
     virtual bool isHighlighted() = 0;
     virtual void setHighlighted(bool highlighted) = 0;
@@ -503,7 +547,7 @@ public:
     virtual void setSkinned(bool skinned) = 0;
     virtual bool isToneMode() = 0;
     virtual void setToneMode(bool toneMode) = 0;
-    virtual Color getHoverTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getHoverTextColor);
     virtual void setHoverTextColor(Color colour) = 0;
     virtual eSchemeColor getHoverTextSchemeColor() = 0;
     virtual void setHoverTextSchemeColor(eSchemeColor index) = 0;
@@ -523,7 +567,7 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     virtual int getChecked() = 0;                   // the mark shows for 1 only
     virtual void setChecked(int checked) = 0;
-    virtual Color getHoverTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getHoverTextColor);
     virtual void setHoverTextColor(Color colour) = 0;
     virtual eSchemeColor getHoverTextSchemeColor() = 0;
     virtual void setHoverTextSchemeColor(eSchemeColor index) = 0;
@@ -560,15 +604,15 @@ public:
     virtual void setRowHeight(float height) = 0;    // rows are neither measured nor laid out again
     virtual int getSelectedIndex() = 0;             // -1: none
     virtual void setSelectedIndex(int index) = 0;   // ignored unless below the item count
-    virtual Color getTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getTextColor);
     virtual void setTextColor(Color colour) = 0;
-    virtual Color getHoverColor() = 0;              // fill of the hovered row
+    WDG_VALUE_RESULT(Color, getHoverColor);              // fill of the hovered row
     virtual void setHoverColor(Color colour) = 0;
-    virtual Color getMarkedColor() = 0;             // fill of a marked row
+    WDG_VALUE_RESULT(Color, getMarkedColor);             // fill of a marked row
     virtual void setMarkedColor(Color colour) = 0;
-    virtual Color getMarkedSelectedColor() = 0;     // fill of a marked row that is selected
+    WDG_VALUE_RESULT(Color, getMarkedSelectedColor);     // fill of a marked row that is selected
     virtual void setMarkedSelectedColor(Color colour) = 0;
-    virtual Color getHoverTextColor() = 0;          // text of the selected or hovered row
+    WDG_VALUE_RESULT(Color, getHoverTextColor);          // text of the selected or hovered row
     virtual void setHoverTextColor(Color colour) = 0;
     virtual eSchemeColor getTextSchemeColor() = 0;
     virtual void setTextSchemeColor(eSchemeColor index) = 0;
@@ -590,14 +634,18 @@ public:
     virtual IScrollBar* getVerticalScrollBar() = 0;
     virtual int getItemCount() = 0;
     virtual void clear() = 0;                       // every row; scrolls to the top
-    virtual void addItem(const char* text, int value) = 0;  // appends a row showing its translation
-    virtual void addItem(const char* text) = 0;     // with value 0
-    virtual void removeItem(int index) = 0;         // later rows move up one index
-    virtual void removeItem(const char* text) = 0;  // the first row added with that text
-    virtual int getItemValue(int index) = 0;        // -1 for no such row
-    virtual int getItemValue(const char* text) = 0;
-    virtual void setItemMarked(int index, bool marked) = 0;
-    virtual void setItemMarked(const char* text, bool marked) = 0;
+    WDG_OVERLOADS2(
+        virtual void addItem(const char* text, int value) = 0,  // appends a row showing its translation
+        virtual void addItem(const char* text) = 0);  // with value 0
+    WDG_OVERLOADS2(
+        virtual void removeItem(int index) = 0,  // later rows move up one index
+        virtual void removeItem(const char* text) = 0);  // the first row added with that text
+    WDG_OVERLOADS2(
+        virtual int getItemValue(int index) = 0,  // -1 for no such row
+        virtual int getItemValue(const char* text) = 0);
+    WDG_OVERLOADS2(
+        virtual void setItemMarked(int index, bool marked) = 0,
+        virtual void setItemMarked(const char* text, bool marked) = 0);
     virtual void setScrollBarsShown(bool horizontal, bool vertical) = 0;  // the list shrinks for each shown bar
     virtual void fitScrollBars(bool horizontal, bool vertical) = 0;       // shows the allowed bars the rows need
 };
@@ -614,17 +662,19 @@ public:
     virtual void setImageBorderStyle(int style) = 0;
     virtual int getImageOffset() = 0;               // pixels from the row's left edge to the image
     virtual void setImageOffset(int offset) = 0;
-    virtual Color getImageBorderColor() = 0;
+    WDG_VALUE_RESULT(Color, getImageBorderColor);
     virtual void setImageBorderColor(Color colour) = 0;
     virtual eSchemeColor getImageBorderSchemeColor() = 0;
     virtual void setImageBorderSchemeColor(eSchemeColor index) = 0;
     // The image is the host's and is never released by the list; w and h are its drawn size.
-    virtual void setItemImage(const char* text, unsigned short handle, int w, int h) = 0;
-    virtual void setItemImage(const char* text, const char* textureName, int w, int h) = 0;  // loads it
-    virtual void setItemImage(int index, unsigned short handle, int w, int h) = 0;
-    virtual void setItemImage(int index, const char* textureName, int w, int h) = 0;
-    virtual void removeItemImage(const char* text) = 0;
-    virtual void removeItemImage(int index) = 0;
+    WDG_OVERLOADS4(
+        virtual void setItemImage(const char* text, unsigned short handle, int w, int h) = 0,
+        virtual void setItemImage(const char* text, const char* textureName, int w, int h) = 0,  // loads it
+        virtual void setItemImage(int index, unsigned short handle, int w, int h) = 0,
+        virtual void setItemImage(int index, const char* textureName, int w, int h) = 0);
+    WDG_OVERLOADS2(
+        virtual void removeItemImage(const char* text) = 0,
+        virtual void removeItemImage(int index) = 0);
 };
 
 // A list of game settings bound to the host's console variables, in a name column and a value
@@ -637,7 +687,7 @@ public:
     virtual IWidget* getWidget() = 0;
     virtual IPanel* getPanel() = 0;
     virtual IListBox* getListBox() = 0;
-    virtual Color getSeparatorColor() = 0;          // text of separator rows
+    WDG_VALUE_RESULT(Color, getSeparatorColor);          // text of separator rows
     virtual void setSeparatorColor(Color colour) = 0;
     virtual eSchemeColor getSeparatorSchemeColor() = 0;
     virtual void setSeparatorSchemeColor(eSchemeColor index) = 0;
@@ -664,9 +714,9 @@ public:
     virtual IWidget* getWidget() = 0;
     virtual IPanel* getPanel() = 0;
     virtual IListBox* getListBox() = 0;             // the row operations
-    virtual Color getSeparatorColor() = 0;          // text of separator rows
+    WDG_VALUE_RESULT(Color, getSeparatorColor);          // text of separator rows
     virtual void setSeparatorColor(Color colour) = 0;
-    virtual Color getWaitingColor() = 0;            // fill of the row that waits for a key
+    WDG_VALUE_RESULT(Color, getWaitingColor);            // fill of the row that waits for a key
     virtual void setWaitingColor(Color colour) = 0;
     virtual eSchemeColor getSeparatorSchemeColor() = 0;
     virtual void setSeparatorSchemeColor(eSchemeColor index) = 0;
@@ -687,7 +737,7 @@ public:
     virtual IPanel* getPanel() = 0;
     virtual const char* getText() = 0;           // null while the field holds no text
     virtual void setText(const char* text) = 0;  // a translated copy, cut to the maximum length
-    virtual Color getTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getTextColor);
     virtual void setTextColor(Color colour) = 0;
     virtual int getTextSchemeColor() = 0;
     virtual void setTextSchemeColor(int index) = 0;
@@ -713,7 +763,7 @@ public:
     virtual IPanel* getPanel() = 0;
     virtual const char* getText() = 0;           // the stored translated copy; null for none
     virtual void setText(const char* text) = 0;  // a translated copy; null or "" empties the box
-    virtual Color getTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getTextColor);
     virtual void setTextColor(Color colour) = 0;
     virtual int getTextSchemeColor() = 0;
     virtual void setTextSchemeColor(int index) = 0;
@@ -748,23 +798,23 @@ public:
     virtual void setCellHeight(float height) = 0;
     virtual bool isSelectable() = 0;
     virtual void setSelectable(bool selectable) = 0;  // also makes the grid a tab stop or not
-    virtual Color getTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getTextColor);
     virtual void setTextColor(Color colour) = 0;
     virtual int getTextSchemeColor() = 0;
     virtual void setTextSchemeColor(int index) = 0;
-    virtual Color getHoverColor() = 0;              // fill of a hovered cell
+    WDG_VALUE_RESULT(Color, getHoverColor);              // fill of a hovered cell
     virtual void setHoverColor(Color colour) = 0;
     virtual int getHoverSchemeColor() = 0;
     virtual void setHoverSchemeColor(int index) = 0;
-    virtual Color getHoverTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getHoverTextColor);
     virtual void setHoverTextColor(Color colour) = 0;
     virtual int getHoverTextSchemeColor() = 0;
     virtual void setHoverTextSchemeColor(int index) = 0;
-    virtual Color getMarkedColor() = 0;             // fill of a marked cell
+    WDG_VALUE_RESULT(Color, getMarkedColor);             // fill of a marked cell
     virtual void setMarkedColor(Color colour) = 0;
     virtual int getMarkedSchemeColor() = 0;
     virtual void setMarkedSchemeColor(int index) = 0;
-    virtual Color getMarkedTextColor() = 0;
+    WDG_VALUE_RESULT(Color, getMarkedTextColor);
     virtual void setMarkedTextColor(Color colour) = 0;
     virtual int getMarkedTextSchemeColor() = 0;
     virtual void setMarkedTextSchemeColor(int index) = 0;
@@ -778,12 +828,15 @@ public:
     virtual IScrollBar* getVerticalScrollBar() = 0;
     virtual int getItemCount() = 0;
     virtual void clear() = 0;                       // every item; scrolls to the start
-    virtual void addItem(const char* name, int row, int column, int value) = 0;  // one item a cell
-    virtual void addItem(const char* name, int row, int column) = 0;             // with value 0
-    virtual const char* getItemName(int row, int column) = 0;  // null for an empty cell
-    virtual const char* getItemName(int index) = 0;            // null for no such item
-    virtual void setItemMarked(int index, bool marked) = 0;
-    virtual void setItemMarked(int row, int column, bool marked) = 0;
+    WDG_OVERLOADS2(
+        virtual void addItem(const char* name, int row, int column, int value) = 0,  // one item a cell
+        virtual void addItem(const char* name, int row, int column) = 0);  // with value 0
+    WDG_OVERLOADS2(
+        virtual const char* getItemName(int row, int column) = 0,  // null for an empty cell
+        virtual const char* getItemName(int index) = 0);  // null for no such item
+    WDG_OVERLOADS2(
+        virtual void setItemMarked(int index, bool marked) = 0,
+        virtual void setItemMarked(int row, int column, bool marked) = 0);
     virtual void setItemImage(int row, int column, const char* textureName, int w, int h) = 0;
     virtual void removeItemImage(int row, int column) = 0;
     virtual void setItemText(int row, int column, const char* text) = 0;  // stores a copy

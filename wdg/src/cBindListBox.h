@@ -7,6 +7,7 @@
 #define WDG_CBINDLISTBOX_H
 
 #include "cListBox.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -45,9 +46,9 @@ public:
     IWidget* getWidget() override;
     IPanel* getPanel() override;
     IListBox* getListBox() override;
-    Color getSeparatorColor() override;
+    WDG_VALUE_OVERRIDE(Color, getSeparatorColor);
     void setSeparatorColor(Color colour) override;
-    Color getWaitingColor() override;
+    WDG_VALUE_OVERRIDE(Color, getWaitingColor);
     void setWaitingColor(Color colour) override;
     eSchemeColor getSeparatorSchemeColor() override;
     void setSeparatorSchemeColor(eSchemeColor index) override;

@@ -4,6 +4,7 @@
 #define WDG_CBUTTON_H
 
 #include "cLabel.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -14,7 +15,7 @@ public:
     IWidget* getWidget() override;
     IPanel* getPanel() override;
     ILabel* getLabel() override;
-    Texture getHoverTexture() override;
+    WDG_VALUE_OVERRIDE(Texture, getHoverTexture);
     void setHoverTexture(Texture texture) override;
     bool isHighlighted() override;
     void setHighlighted(bool highlighted) override;
@@ -26,7 +27,7 @@ public:
     void setSkinned(bool skinned) override;
     bool isToneMode() override;
     void setToneMode(bool toneMode) override;
-    Color getHoverTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getHoverTextColor);
     void setHoverTextColor(Color colour) override;
     eSchemeColor getHoverTextSchemeColor() override;
     void setHoverTextSchemeColor(eSchemeColor index) override;

@@ -5,6 +5,7 @@
 #define WDG_CCHECKBOX_H
 
 #include "cLabel.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -23,7 +24,7 @@ public:
     void setEnabled(bool enabled) override;
     int getChecked() override;
     void setChecked(int checked) override;
-    Color getHoverTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getHoverTextColor);
     void setHoverTextColor(Color colour) override;
     eSchemeColor getHoverTextSchemeColor() override;
     void setHoverTextSchemeColor(eSchemeColor index) override;

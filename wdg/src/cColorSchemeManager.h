@@ -14,7 +14,16 @@ public:
 
     int getSchemeCount() override;
     const char* getSchemeName(int number) override;
+#if defined(__MINGW32__)
+    Color getColor(eSchemeColor index);
+    Color* getColor(Color* result, eSchemeColor index) override  // see WDG_VALUE_OVERRIDE
+    {
+        *result = getColor(index);
+        return result;
+    }
+#else
     Color getColor(eSchemeColor index) override;
+#endif
     void ParseSchemeFile(const char* path) override;
     void setCurrentScheme(const char* name) override;
     void setCurrentScheme(int number) override;

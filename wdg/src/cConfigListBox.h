@@ -8,6 +8,7 @@
 #define WDG_CCONFIGLISTBOX_H
 
 #include "cListBox.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -82,7 +83,7 @@ public:
     IWidget* getWidget() override;
     IPanel* getPanel() override;
     IListBox* getListBox() override;
-    Color getSeparatorColor() override;
+    WDG_VALUE_OVERRIDE(Color, getSeparatorColor);
     void setSeparatorColor(Color colour) override;
     eSchemeColor getSeparatorSchemeColor() override;
     void setSeparatorSchemeColor(eSchemeColor index) override;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cPanel.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -53,23 +54,23 @@ public:
     void setCellHeight(float height) override;
     bool isSelectable() override;
     void setSelectable(bool selectable) override;
-    Color getTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getTextColor);
     void setTextColor(Color colour) override;
     int getTextSchemeColor() override;
     void setTextSchemeColor(int index) override;
-    Color getHoverColor() override;
+    WDG_VALUE_OVERRIDE(Color, getHoverColor);
     void setHoverColor(Color colour) override;
     int getHoverSchemeColor() override;
     void setHoverSchemeColor(int index) override;
-    Color getHoverTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getHoverTextColor);
     void setHoverTextColor(Color colour) override;
     int getHoverTextSchemeColor() override;
     void setHoverTextSchemeColor(int index) override;
-    Color getMarkedColor() override;
+    WDG_VALUE_OVERRIDE(Color, getMarkedColor);
     void setMarkedColor(Color colour) override;
     int getMarkedSchemeColor() override;
     void setMarkedSchemeColor(int index) override;
-    Color getMarkedTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getMarkedTextColor);
     void setMarkedTextColor(Color colour) override;
     int getMarkedTextSchemeColor() override;
     void setMarkedTextSchemeColor(int index) override;

@@ -6,6 +6,7 @@
 #define WDG_CIMAGELISTBOX_H
 
 #include "cListBox.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -34,7 +35,7 @@ public:
     void setImageBorderStyle(int style) override;
     int getImageOffset() override;
     void setImageOffset(int offset) override;
-    Color getImageBorderColor() override;
+    WDG_VALUE_OVERRIDE(Color, getImageBorderColor);
     void setImageBorderColor(Color colour) override;
     eSchemeColor getImageBorderSchemeColor() override;
     void setImageBorderSchemeColor(eSchemeColor index) override;

@@ -4,6 +4,7 @@
 #define WDG_CLABEL_H
 
 #include "cPanel.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -20,7 +21,7 @@ public:
     IPanel* getPanel() override;
     const char* getText() override;
     void setText(const char* text) override;
-    Color getTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getTextColor);
     void setTextColor(Color colour) override;
     eSchemeColor getTextSchemeColor() override;
     void setTextSchemeColor(eSchemeColor index) override;

@@ -10,6 +10,7 @@
 
 #include "cPanel.h"
 #include "metrics.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -28,15 +29,15 @@ public:
     void setRowHeight(float height) override;
     int getSelectedIndex() override;
     void setSelectedIndex(int index) override;
-    Color getTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getTextColor);
     void setTextColor(Color colour) override;
-    Color getHoverColor() override;
+    WDG_VALUE_OVERRIDE(Color, getHoverColor);
     void setHoverColor(Color colour) override;
-    Color getMarkedColor() override;
+    WDG_VALUE_OVERRIDE(Color, getMarkedColor);
     void setMarkedColor(Color colour) override;
-    Color getMarkedSelectedColor() override;
+    WDG_VALUE_OVERRIDE(Color, getMarkedSelectedColor);
     void setMarkedSelectedColor(Color colour) override;
-    Color getHoverTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getHoverTextColor);
     void setHoverTextColor(Color colour) override;
     eSchemeColor getTextSchemeColor() override;
     void setTextSchemeColor(eSchemeColor index) override;

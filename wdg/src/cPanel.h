@@ -5,6 +5,7 @@
 
 #include "cPtrList.h"
 #include "cWidget.h"
+#include "value_result.h"
 #include "wdg.h"
 
 namespace wdg {
@@ -32,9 +33,9 @@ public:
     void setY(int y) override;
     int getAbsoluteX() override;
     int getAbsoluteY() override;
-    Color getBackgroundColor() override;
+    WDG_VALUE_OVERRIDE(Color, getBackgroundColor);
     void setBackgroundColor(Color colour) override;
-    Color getForegroundColor() override;
+    WDG_VALUE_OVERRIDE(Color, getForegroundColor);
     void setForegroundColor(Color colour) override;
     int getBackgroundSchemeColor() override;
     void setBackgroundSchemeColor(int index) override;
@@ -46,27 +47,27 @@ public:
     void setFadeSpeed(float speed) override;
     bool isShowing() override;
     bool hasFocus() override;
-    Texture getTexture() override;
+    WDG_VALUE_OVERRIDE(Texture, getTexture);
     void setTexture(Texture texture) override;
     int getFlags() override;
     void setFlags(int flags) override;
-    Color getBorderColor() override;
+    WDG_VALUE_OVERRIDE(Color, getBorderColor);
     void setBorderColor(Color colour) override;
     int getBorderSchemeColor() override;
     void setBorderSchemeColor(int index) override;
-    Font getFont() override;
+    WDG_VALUE_OVERRIDE(Font, getFont);
     void setFont(Font font) override;
     const char* getCaption() override;
     void setCaption(const char* text) override;
     int getCaptionHeight() override;
     void setCaptionHeight(int height) override;
-    Color getCaptionColor() override;
+    WDG_VALUE_OVERRIDE(Color, getCaptionColor);
     void setCaptionColor(Color colour) override;
     int getCaptionSchemeColor() override;
     void setCaptionSchemeColor(int index) override;
     bool isTabHighlighted() override;
     void setTabHighlighted(bool highlighted) override;
-    Color getTabModeColor() override;
+    WDG_VALUE_OVERRIDE(Color, getTabModeColor);
     void setTabModeColor(Color colour) override;
     int getTabModeSchemeColor() override;
     void setTabModeSchemeColor(int index) override;

@@ -5,6 +5,7 @@
 #define WDG_CPROGRESSBAR_H
 
 #include "cPanel.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -30,7 +31,7 @@ public:
     void setStyle(int style) override;
     bool isPercentageShown() override;
     void setPercentageShown(bool shown) override;
-    Color getTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getTextColor);
     void setTextColor(Color colour) override;
     eSchemeColor getTextSchemeColor() override;
     void setTextSchemeColor(eSchemeColor index) override;

@@ -6,6 +6,7 @@
 #define WDG_CSCROLLBAR_H
 
 #include "cPanel.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -19,7 +20,7 @@ public:
     IPanel* getPanel() override;
     IPanel* getTarget() override;
     void setTarget(IPanel* target) override;
-    Color getHoverColor() override;
+    WDG_VALUE_OVERRIDE(Color, getHoverColor);
     void setHoverColor(Color colour) override;
     int getHoverSchemeColor() override;
     void setHoverSchemeColor(int index) override;

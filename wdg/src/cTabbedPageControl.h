@@ -5,6 +5,7 @@
 #define WDG_CTABBEDPAGECONTROL_H
 
 #include "cPageControl.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -21,11 +22,11 @@ public:
     IPageControl* getPageControl() override;
     int getTabWidth() override;
     void setTabWidth(int width) override;
-    Color getTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getTextColor);
     void setTextColor(Color colour) override;
-    Color getHoverTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getHoverTextColor);
     void setHoverTextColor(Color colour) override;
-    Color getActiveTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getActiveTextColor);
     void setActiveTextColor(Color colour) override;
     int getTextSchemeColor() override;
     void setTextSchemeColor(int index) override;

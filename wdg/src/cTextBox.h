@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "cPanel.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -23,7 +24,7 @@ public:
     IPanel* getPanel() override;
     const char* getText() override;
     void setText(const char* text) override;
-    Color getTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getTextColor);
     void setTextColor(Color colour) override;
     int getTextSchemeColor() override;
     void setTextSchemeColor(int index) override;

@@ -5,6 +5,7 @@
 #define WDG_CTEXTINPUT_H
 
 #include "cPanel.h"
+#include "value_result.h"
 
 namespace wdg {
 
@@ -28,7 +29,7 @@ public:
     IPanel* getPanel() override;
     const char* getText() override;
     void setText(const char* text) override;
-    Color getTextColor() override;
+    WDG_VALUE_OVERRIDE(Color, getTextColor);
     void setTextColor(Color colour) override;
     int getTextSchemeColor() override;
     void setTextSchemeColor(int index) override;
