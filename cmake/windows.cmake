@@ -26,3 +26,14 @@ if(EXISTS ${MODULES_GOOGLETEST_SOURCE}/CMakeLists.txt)
 else()
   message(STATUS "No GoogleTest sources in ${MODULES_GOOGLETEST_SOURCE}: the Windows tests are not built")
 endif()
+
+# The export tables of the two modules: their entry points by their plain names, and for the
+# toolkit the value types' and interfaces' members (C++ names in its namespace); nothing else.
+find_program(MODULES_OBJDUMP NAMES ${MINGW_TRIPLE}-objdump objdump)
+function(check_dll_exports target)
+  cmake_parse_arguments(arg "" "CXX_NAMESPACE" "NAMES" ${ARGN})
+  add_test(NAME ${target}_exports
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${MODULES_OBJDUMP} -DDLL=$<TARGET_FILE:${target}>
+                   "-DEXPECTED=${arg_NAMES}" -DCXX_NAMESPACE=${arg_CXX_NAMESPACE}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
+endfunction()

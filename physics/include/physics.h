@@ -12,7 +12,13 @@
 #include <cstdint>
 #include <cstring>
 
+// On Linux the entry points are the visible part of libphysics.so; physics.dll names them in its
+// .def file.
+#if defined(_WIN32)
+#define PHYSICS_API
+#else
 #define PHYSICS_API __attribute__((visibility("default")))
+#endif
 
 static_assert(sizeof(void*) == 4, "the physics module's host layouts are 32-bit x86");
 static_assert(sizeof(float) == 4 && sizeof(int) == 4, "host fields are 4 bytes");
