@@ -1,6 +1,7 @@
 # make test: install what is missing, build, run every test; then the same tests under
-#            AddressSanitizer + UndefinedBehaviorSanitizer; then the installer's Windows build under wine.
-# make demo: install what is missing, build, run the demo host.
+#            AddressSanitizer + UndefinedBehaviorSanitizer; then the Windows builds (the installer,
+#            wdg.dll and physics.dll with their tests) under wine.
+# make demo: install what is missing, build, run the demo hosts; then their Windows builds under wine.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -26,9 +27,9 @@ test-asan: build-asan
 	@ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The update installer cross-built for Windows, its tests run under wine.
+# The update installer and the modules cross-built for Windows, their tests run under wine.
 test-windows: deps
-	@bash scripts/test-windows.sh $(BUILD)/windows
+	@JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD)/windows
 
 test: test-plain test-asan test-windows
 
@@ -36,6 +37,7 @@ demo: build
 	@$(BUILD)/demo/demo_host $(BUILD)/wdg/libwdg.so
 	@$(BUILD)/demo/physics_demo $(BUILD)/physics/libphysics.so
 	@bash updater/demo/installer_scene.sh $(BUILD)/updater/updater
+	@JOBS=$(JOBS) bash scripts/test-windows.sh --demo $(BUILD)/windows
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

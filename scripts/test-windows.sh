@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Cross-builds the update installer for Windows with Debian's mingw-w64 (i686, the shipped build;
-# x86_64, a compile check) and runs the i686 build's tests under wine in a fresh prefix.
-#   scripts/test-windows.sh [BUILD_DIR]     (default build/windows)
-# WITH_WINDOWS=0 (as for install-deps.sh) builds nothing and skips the wine tests.
+# Cross-builds for Windows with Debian's mingw-w64 and runs the results under wine in a fresh
+# headless prefix: the update installer (i686, the shipped build; x86_64, a compile check) and the
+# modules (wdg.dll, physics.dll, the host stand-ins' DLLs, their GoogleTest suites, the platform-ABI
+# test of wdg.dll and the demo hosts, all i686 in one folder, bin/).
+#   scripts/test-windows.sh [BUILD_DIR]          builds, then runs every Windows test (default build/windows)
+#   scripts/test-windows.sh --demo [BUILD_DIR]   builds the modules, then plays the demo hosts' scenes
+# WITH_WINDOWS=0 (as for install-deps.sh) builds nothing and skips the wine runs. JOBS limits the
+# parallel build and test jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+
+mode=test
+if [ "${1:-}" = --demo ]; then
+  mode=demo
+  shift
+fi
 
 if [ "${WITH_WINDOWS:-1}" != 1 ]; then
   echo "test-windows: skipped (WITH_WINDOWS=0)"
@@ -15,12 +25,21 @@ fi
 out=${1:-build/windows}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+jobs=${JOBS:-$(nproc)}
 
-for arch in i686 x86_64; do
-  cmake -S updater -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
-  cmake --build "$out/$arch"
-done
+if [ "$mode" = test ]; then
+  for arch in i686 x86_64; do
+    cmake -S updater -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
+    cmake --build "$out/$arch" -j "$jobs"
+  done
+fi
+
+# The modules; ctest runs their test executables through wine.
+cmake -S . -B "$out/modules" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" >/dev/null
+cmake --build "$out/modules" -j "$jobs"
 
 # A prefix of its own for every run, headless: no display, no debug output, no add-on installers.
 export WINEPREFIX="$out/wineprefix"
@@ -43,4 +62,12 @@ timeout 30 wineserver -k
 timeout 30 wineserver -p
 timeout 300 wineboot >/dev/null 2>&1
 
+if [ "$mode" = demo ]; then
+  cd "$out/modules/bin"
+  timeout 300 wine demo_host.exe wdg.dll
+  timeout 300 wine physics_demo.exe physics.dll
+  exit 0
+fi
+
 ctest --test-dir "$out/i686" -L wine --output-on-failure
+ctest --test-dir "$out/modules" --output-on-failure -j "$jobs"
