@@ -8,9 +8,10 @@ packages=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   dpkg-dev   # dpkg-source unpacks Bullet's Debian source package (scripts/fetch-bullet.sh)
 )
-# The installer is also cross-built for Windows and run under wine.
+# The installer and the modules are also cross-built for Windows and run under wine; clang compiles
+# the caller of the platform-ABI test for the platform's own C++ ABI.
 if [ "${WITH_WINDOWS:-1}" = 1 ]; then
-  packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386)
+  packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 clang)
 fi
 
 sudo=""
