@@ -189,6 +189,9 @@ void cTextInput::setMaxLength(int length)
 
 void cTextInput::insertChar(int character)
 {
+    // The buffer holds one byte a character and ends at the first zero byte.
+    if (character <= 0 || character > MAX_CHARACTER)
+        return;
     if (!buffer_ || length_ >= capacity_) {
         if (capacity_ >= maxLength_)
             return;  // full
@@ -723,7 +726,8 @@ bool cTextInput::onKeyReleased(int key)
 
 bool cTextInput::onChar(int character)
 {
-    if (character < ' ')
+    // Codes that do not fit the field's one byte a character are refused like control codes.
+    if (character < ' ' || character > MAX_CHARACTER)
         return false;
     if (digitsOnly_ && (character < '0' || character > '9'))
         return false;

@@ -18,7 +18,7 @@ public:
         UNDO_DELETE = 2,  // a run of single-character deletions
         UNDO_UNDO = 3,    // the text as it was before an undo
     };
-    enum { UNDO_ENTRIES = 10, GROWTH = 32, DEFAULT_MAX_LENGTH = 255 };
+    enum { UNDO_ENTRIES = 10, GROWTH = 32, DEFAULT_MAX_LENGTH = 255, MAX_CHARACTER = 255 };
     enum { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTER = 2 };
     enum { VALIGN_TOP = 0, VALIGN_CENTER = 1, VALIGN_BOTTOM = 2 };
 

@@ -177,6 +177,9 @@ TEST_F(TextInputKeys, CharacterFilter)
         {false, false, 'a', true, "xa"},   {false, false, 31, false, "x"},  {false, false, 0, false, "x"},
         {true, false, 65, false, "x"},     {true, false, 49, true, "x1"},   {true, false, '0' - 1, false, "x"},
         {false, true, 'a', true, "x"},     {true, true, 65, false, "x"},
+        // One byte a character: codes above 255 are refused, not cut to their low byte.
+        {false, false, 255, true, "x\xff"}, {false, false, 0x141, false, "x"}, {false, false, 256, false, "x"},
+        {false, true, 256, false, "x"},
     };
     for (const Case& c : cases) {
         field->setText("x");
@@ -195,6 +198,27 @@ TEST_F(TextInputKeys, CharacterFilter)
     focus();
     g_viewport->processChar('q');
     EXPECT_EQ(text(), "q");
+}
+
+TEST_F(TextInputKeys, NoZeroByteEntersTheText)
+{
+    // Neither a code whose low byte is zero nor a zero inside a pasted or host text ends the
+    // text early: what follows is still within the buffer and moves with it.
+    focus();
+    EXPECT_FALSE(g_viewport->processChar(256));
+    for (int i = 0; i < 40; ++i)
+        g_viewport->processChar('a' + i % 26);
+    EXPECT_EQ(field->length(), 40);
+    EXPECT_EQ(std::string(field->getText()).size(), 40u);
+
+    field->setText("xy");
+    focus();
+    key(KEY_END);
+    const char pasted[] = {'p', '\0', 'q'};
+    Plat_SetClipboardData(pasted, 3);
+    with(KEY_CONTROL, 'v');
+    EXPECT_EQ(text(), "xyp");
+    EXPECT_EQ(field->length(), 3);
 }
 
 TEST_F(TextInputKeys, CaretAndSelectionKeys)
