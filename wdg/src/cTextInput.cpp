@@ -231,7 +231,8 @@ void cTextInput::insertString(const char* text)
             int grow = std::min(std::max(n, static_cast<int>(GROWTH)), maxLength_ - capacity_);
             if (!moveText(capacity_ + grow, length_))
                 return;
-            n = std::min(n, grow);
+            // Whatever fits in the grown buffer goes in; only the maximum cuts the paste.
+            n = std::min(n, capacity_ - length_);
         }
     }
     pushUndo(UNDO_EDIT);

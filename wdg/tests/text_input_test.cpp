@@ -200,7 +200,7 @@ TEST_F(TextInput, SetMaxLengthCutsTheTextAndTheSelection)
     EXPECT_EQ(text(), "");
 }
 
-TEST_F(TextInput, PasteIsCutToWhatFitsAndToTheGrowth)
+TEST_F(TextInput, PasteGrowsTheBufferAndIsCutOnlyByTheMaximum)
 {
     struct Case {
         const char* name;
@@ -212,8 +212,9 @@ TEST_F(TextInput, PasteIsCutToWhatFitsAndToTheGrowth)
     } cases[] = {
         // The capacity is already the maximum: only what is left goes in.
         {"full capacity", 10, 8, "ABCDE", 2, 10},
-        // Growth is limited by the maximum, and the paste by the growth.
-        {"limited growth", 40, 30, "ABCDEFGHIJ", 5, 40},
+        // Growth is limited by the maximum, and the paste by the room under it.
+        {"limited growth", 40, 30, "ABCDEFGHIJ", 10, 40},
+        {"cut by the maximum", 40, 30, "ABCDEFGHIJKL", 10, 40},
         {"free growth", 255, 30, "ABCDEFGHIJ", 10, 67},
         {"at the maximum", 10, 10, "ABC", 0, 10},
     };
@@ -253,13 +254,13 @@ TEST_F(TextInput, LongOutsideTextsNeverOverrunTheBuffer)
     field->setText("ab");
     key(KEY_LEFT);
     setClipboard(std::string(70000, 'p'));
-    // In the middle, cut to the growth (60000 - 34): the tail moves behind the pasted text.
+    // In the middle, cut to what the maximum leaves: the tail moves behind the pasted text.
     ctrl('v');
     EXPECT_EQ(field->capacity(), 60000);
-    ASSERT_EQ(field->length(), 2 + 59966);
+    ASSERT_EQ(field->length(), 60000);
     EXPECT_EQ(field->getText()[0], 'a');
-    EXPECT_EQ(field->getText()[59966], 'p');
-    EXPECT_EQ(field->getText()[59967], 'b');
+    EXPECT_EQ(field->getText()[59998], 'p');
+    EXPECT_EQ(field->getText()[59999], 'b');
 }
 
 TEST_F(TextInput, PasteReplacesTheSelectionAndIsNotFiltered)
