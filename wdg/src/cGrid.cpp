@@ -265,6 +265,10 @@ void cGrid::clear()
     for (int i = 0; i < items_.count(); ++i)
         releaseItem(getItem(i));
     items_.clear();
+    // No item is left for the hover or the selection to name; indices kept from before would
+    // name the new items that take them, or none at all.
+    hoveredIndex_ = -1;
+    selectedIndex_ = -1;
     horizontalOffset_ = 0.0f;
     verticalOffset_ = 0.0f;
     for (cScrollBar* bar : {horizontalBar_, verticalBar_})
@@ -651,7 +655,7 @@ bool cGrid::onKeyReleased(int key)
     if (!selectable_ || !isGridKey(key))
         return verticalBar_ ? verticalBar_->onKeyReleased(key) : false;
     if (key == KEY_ENTER) {
-        if (hoveredIndex_ < 0)
+        if (!getItem(hoveredIndex_))
             return false;
         onMouse1Clicked();
         fireActionSignals(KEY_MOUSE1);

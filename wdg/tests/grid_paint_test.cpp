@@ -189,14 +189,14 @@ TEST_F(GridPaint, CellFillsByItemState)
     EXPECT_THAT(background(grid), ElementsAreArray(expected));
 }
 
-TEST_F(GridPaint, SelectionSurvivesClearForTheItemThatTakesItsIndex)
+TEST_F(GridPaint, SelectionEndsWithClearAndPassesToNoNewItem)
 {
     cGrid* grid = make(0, 0, 0, 64, 64);
     grid->addItem("a", 0, 0);
     grid->setSelectedIndex(0);
     grid->clear();
     grid->addItem("b", 0, 0);
-    EXPECT_THAT(background(grid), ElementsAre("R_SetScissor(0,0,64,64)", WHITE, pic(18, 0, 0, 64, 64), WHITE_HALF,
+    EXPECT_THAT(background(grid), ElementsAre("R_SetScissor(0,0,64,64)", BLUE, pic(18, 0, 0, 64, 64), BLUE_HALF,
                                               outline(0, 0, 64, 64), "R_SetScissor(0,0,0,0)"));
 }
 
@@ -507,6 +507,33 @@ TEST_F(GridPaint, StaleHoverIsNoHoverAndNewItemsWaitForTheLayout)
     grid->update(0.0f);
     EXPECT_TRUE(grid->onKeyReleased(KEY_RIGHT));
     EXPECT_EQ(grid->getHoveredIndex(), 1);
+}
+
+TEST_F(GridPaint, EnterAfterClearSelectsNothingUntilANewHover)
+{
+    // Six items, the last one hovered by the pointer; then two new items and no pointer move.
+    cGrid* grid = make(0, 0, 0, 640, 640);
+    for (int i = 0; i < 6; ++i)
+        grid->addItem("old", 0, i);
+    grid->addActionSignal(g_viewport->createActionSignal(record));
+    grid->update(0.0f);
+    grid->onMouseMoved(5 * 64 + 10, 10);
+    ASSERT_EQ(grid->getHoveredIndex(), 5);
+    grid->clear();
+    grid->addItem("a", 0, 0);
+    grid->addItem("b", 0, 1);
+    grid->update(0.0f);
+    EXPECT_EQ(grid->getHoveredIndex(), -1);
+    host.calls.clear();
+    EXPECT_FALSE(grid->onKeyReleased(KEY_ENTER));
+    EXPECT_EQ(grid->getSelectedIndex(), -1);
+    EXPECT_THAT(sounds(), IsEmpty());
+    EXPECT_THAT(g_fired, IsEmpty());
+
+    // Hovered again, the item is selected and its own index sent.
+    grid->onKeyReleased(KEY_RIGHT);
+    EXPECT_TRUE(grid->onKeyReleased(KEY_ENTER));
+    EXPECT_THAT(g_fired, ElementsAre(std::make_pair(int(KEY_MOUSE1), 0)));
 }
 
 TEST_F(GridPaint, KeysOfAnEmptyGridAndKeysForTheBar)

@@ -279,7 +279,7 @@ TEST_F(Grid, ItemText)
     EXPECT_EQ(item->textLength, 0);
 }
 
-TEST_F(Grid, ClearKeepsSelectionAndRestartsIndices)
+TEST_F(Grid, ClearDropsSelectionAndRestartsIndices)
 {
     cGrid* grid = make(WDG_SB_BOTH, 0, 0, 100, 100);
     for (int i = 0; i < 4; ++i)
@@ -297,7 +297,7 @@ TEST_F(Grid, ClearKeepsSelectionAndRestartsIndices)
     grid->clear();
     EXPECT_EQ(grid->getItemCount(), 0);
     EXPECT_EQ(host.liveBlocks(), live - 4 * 3 - 1) << "records, names, nodes and the text";
-    EXPECT_EQ(grid->getSelectedIndex(), 3);
+    EXPECT_EQ(grid->getSelectedIndex(), -1);
     EXPECT_EQ(grid->getVerticalOffset(), 0.0f);
     EXPECT_EQ(grid->getHorizontalOffset(), 0.0f);
     EXPECT_EQ(vbar(grid)->getValue(), 0.0f);
