@@ -205,6 +205,8 @@ void cScrollBar::onMouse1Released(int, int)
 {
     firstArrowPressed_ = false;
     secondArrowPressed_ = false;
+    // Any release ends a drag; inside the bar the click, which comes first, has already seen it.
+    dragStart_ = 0;
 }
 
 void cScrollBar::onMouse1Clicked()

@@ -265,34 +265,28 @@ TEST_F(ScrollBar, DraggingTheThumb)
     EXPECT_EQ(bar->getValue(), 1.0f);
 }
 
-TEST_F(ScrollBar, DragEndedOutsideLastsUntilTheNextClickInside)
+TEST_F(ScrollBar, ReleaseOutsideTheBarEndsTheDrag)
 {
     cScrollBar* bar = make(WDG_SB_HORIZONTAL, 0, 0, 100, 16);
     bar->setThumbLength(20.0f);  // track 16..84, room 48, the thumb at 16
+    bar->setStep(0.25f);
     key(KEY_NONE, false, 20, 8);
     key(KEY_MOUSE1, true, 20, 8);
     key(KEY_NONE, false, 44, 8);
     EXPECT_EQ(bar->getValue(), 0.5f);
     key(KEY_MOUSE1, false, 44, 300);  // released below the bar: no click
-    EXPECT_TRUE(bar->isDragging());
-    key(KEY_NONE, false, 70, 8);
-    EXPECT_EQ(bar->getValue(), 0.5f) << "button up: nothing moves";
-    // A press on the track, off the thumb, then moves: the thumb follows the old drag.
-    key(KEY_MOUSE1, true, 70, 8);
-    key(KEY_NONE, false, 50, 8);
-    EXPECT_EQ(bar->getValue(), 0.625f) << "(16 - 20 + 50 - 16) / 48";
-    key(KEY_MOUSE1, false, 50, 300);
-
-    // The click that ends it does not step the arrow under the pointer.
-    key(KEY_NONE, false, 4, 8);
-    key(KEY_MOUSE1, true, 4, 8);
-    key(KEY_MOUSE1, false, 4, 8);
     EXPECT_FALSE(bar->isDragging());
-    EXPECT_EQ(bar->getValue(), 0.625f);
-    EXPECT_THAT(sounds(), IsEmpty());
-    click(4, 8);
-    EXPECT_EQ(bar->getValue(), 0.0f);
+
+    // A press on the second arrow and a small move leave the thumb where it is; the click
+    // that follows steps the arrow.
+    key(KEY_NONE, false, 90, 8);
+    key(KEY_MOUSE1, true, 90, 8);
+    key(KEY_NONE, false, 92, 8);
+    EXPECT_EQ(bar->getValue(), 0.5f);
+    key(KEY_MOUSE1, false, 92, 8);
+    EXPECT_EQ(bar->getValue(), 0.75f);
     EXPECT_THAT(sounds(), ElementsAre(click1));
+    EXPECT_THAT(target->told, ElementsAre("bar 0.5", "bar 0.75"));
 }
 
 TEST_F(ScrollBar, ThumbFillingTheTrackDragsToEitherEnd)
