@@ -23,6 +23,13 @@ void record(std::string call)
     H().calls.push_back(std::move(call));
 }
 
+// Keeps a recorded call whose rectangle has a negative width or height.
+void checkRectangle(float w, float h)
+{
+    if (w < 0 || h < 0)
+        H().negativeRectangles.push_back(H().calls.back());
+}
+
 float charWidth(float size, bool sized)
 {
     return sized ? size * WdgHost::SIZED_CHAR_FACTOR : WdgHost::GLYPH_WIDTH;
@@ -199,6 +206,7 @@ void rSetColorCode(int code, float alpha)
 void rDrawImage(float x, float y, float w, float h, int a, int b, uint16_t image)
 {
     record(format("R_DrawImage(%g,%g,%g,%g,%d,%d,%u)", x, y, w, h, a, b, image));
+    checkRectangle(w, h);
 }
 
 void rDrawImageQuad(const float* st, const float* xy, int a, uint16_t image)
@@ -210,17 +218,20 @@ void rDrawImageQuad(const float* st, const float* xy, int a, uint16_t image)
     for (int i = 0; i < 8; ++i)
         s += format("%s%g", i ? "," : "=", xy[i]);
     record(s + format(";%d,%u)", a, image));
+    checkRectangle(xy[4] - xy[0], xy[5] - xy[1]);
 }
 
 void rDrawImageRegion(float x, float y, float w, float h, float su, float sv, float ou, float ov,
                       uint16_t image)
 {
     record(format("R_DrawImageRegion(%g,%g,%g,%g,%g,%g,%g,%g,%u)", x, y, w, h, su, sv, ou, ov, image));
+    checkRectangle(w, h);
 }
 
 void rDrawFill(float x, float y, float w, float h)
 {
     record(format("R_DrawFill(%g,%g,%g,%g)", x, y, w, h));
+    checkRectangle(w, h);
 }
 
 float rDrawChar(float x, float y, int character, uint32_t font)
@@ -308,6 +319,7 @@ void rSetFontStyle(int style)
 void rSetScissor(int x, int y, int w, int h)
 {
     record(format("R_SetScissor(%d,%d,%d,%d)", x, y, w, h));
+    checkRectangle(static_cast<float>(w), static_cast<float>(h));
 }
 
 void inSetTextInput(int enable)
@@ -397,6 +409,7 @@ void WdgHost::reset()
     keyNames.clear();
     bindings.clear();
     translate = true;
+    negativeRectangles.clear();
     strings.clear();
     FS_ClearMemoryFiles();
 }
@@ -430,6 +443,10 @@ void WdgFixture::TearDown()
 {
     wdg_shutdown();
     EXPECT_EQ(host.liveBlocks(), 0) << "the toolkit left host blocks allocated";
+    std::string negative;
+    for (const std::string& call : host.negativeRectangles)
+        negative += "\n  " + call;
+    EXPECT_TRUE(negative.empty()) << "rectangles of negative size reached the host:" << negative;
     EXPECT_EQ(FS_OpenFileCount(), 0) << "the toolkit left a file loaded";
 }
 

@@ -49,6 +49,9 @@ public:
     std::map<int, std::string> keyNames;    // Key_GetKeyName; others are ""
     std::map<std::string, std::vector<int>> bindings;  // command -> keys, ascending
     bool translate = true;                  // false: Lang_Translate returns the text itself
+    // Drawing, image and scissor calls given a negative width or height (a quad whose right or
+    // bottom edge lies before its left or top one); no widget may hand the host one.
+    std::vector<std::string> negativeRectangles;
 
     // The recorded calls whose names start with one of the prefixes.
     std::vector<std::string> callsOf(std::initializer_list<const char*> prefixes) const;

@@ -104,8 +104,7 @@ void cCheckBox::paintBackground()
     if (pressed_) {
         Box b = box(getAbsoluteX(), getAbsoluteY());
         setPairColor(background_, backgroundScheme_, alpha);
-        g_host.R_DrawFill(static_cast<float>(b.left), static_cast<float>(b.top),
-                          static_cast<float>(b.right - b.left), static_cast<float>(b.bottom - b.top));
+        fillRect(b.left, b.top, b.right, b.bottom);
     }
     cWidget::paintBackground();
 }

@@ -478,7 +478,7 @@ void cGrid::paintBackground()
                                  absX + width_ + verticalBar_->getWidth(),
                                  absY + height_ + horizontalBar_->getHeight());
     }
-    g_host.R_SetScissor(absX, absY, width_, height_);
+    clipTo(absX, absY, width_, height_);
     walkWindow(false, [&](GridItem* item, float x, float y) {
         int left = truncPixel(x);
         int top = truncPixel(y);
@@ -521,10 +521,9 @@ void cGrid::paintItemBackground(GridItem* item, int x, int y, float alpha)
     }
     if (item->image.handle != Texture::NONE) {
         g_host.R_SetColorCode(IMAGE_COLOR_CODE, alpha);
-        g_host.R_DrawImage(static_cast<float>(x) + (cellWidth_ - static_cast<float>(item->imageWidth)) * 0.5f,
-                           static_cast<float>(y) + (cellHeight_ - static_cast<float>(item->imageHeight)) * 0.5f,
-                           static_cast<float>(item->imageWidth), static_cast<float>(item->imageHeight), 0, 0,
-                           item->image.handle);
+        drawImage(static_cast<float>(x) + (cellWidth_ - static_cast<float>(item->imageWidth)) * 0.5f,
+                  static_cast<float>(y) + (cellHeight_ - static_cast<float>(item->imageHeight)) * 0.5f,
+                  static_cast<float>(item->imageWidth), static_cast<float>(item->imageHeight), item->image.handle);
     }
 }
 
@@ -536,7 +535,7 @@ void cGrid::paintForeground()
     int absX = getAbsoluteX();
     int absY = getAbsoluteY();
     if (font_.isValid()) {
-        g_host.R_SetScissor(absX, absY, width_, height_);
+        clipTo(absX, absY, width_, height_);
         walkWindow(true, [&](GridItem* item, float x, float y) {
             if (item)
                 paintItem(item, truncPixel(x), truncPixel(y), alpha);

@@ -129,8 +129,8 @@ void cImageListBox::paintItem(ListItem* item, int x, int y, float alpha)
         float imageY = (rowHeight_ - static_cast<float>(record->height)) * 0.5f + static_cast<float>(y);
         int left = x + imageOffset_;
         g_host.R_SetColorCode(IMAGE_COLOR_CODE, alpha);
-        g_host.R_DrawImage(static_cast<float>(left), imageY, static_cast<float>(record->width),
-                           static_cast<float>(record->height), 0, 0, record->image.handle);
+        drawImage(static_cast<float>(left), imageY, static_cast<float>(record->width),
+                  static_cast<float>(record->height), record->image.handle);
         if (imageBorderStyle_ != IMAGE_BORDER_NONE) {
             if (item->index == selectedIndex_)
                 setPairColor(imageBorderColor_, imageBorderScheme_, alpha);

@@ -414,7 +414,7 @@ void cListBox::paintBackground()
         drawTexturedRectInternal(PIC_BAR_CORNER, absX + width_, absY + height_, absX + width_ + verticalBar_->getWidth(),
                                  absY + height_ + horizontalBar_->getHeight());
     }
-    g_host.R_SetScissor(absX, absY, width_, height_);
+    clipTo(absX, absY, width_, height_);
     int rowTop = walkVisibleRows([&](ListItem* item, int top) {
         paintItemBackground(item, absX, top, alpha);
         return false;
@@ -440,7 +440,7 @@ void cListBox::paintForeground()
         return;
     int absX = getAbsoluteX();
     int absY = getAbsoluteY();
-    g_host.R_SetScissor(absX, absY, width_, height_);
+    clipTo(absX, absY, width_, height_);
     walkVisibleRows([&](ListItem* item, int top) {
         paintItem(item, absX, top, alpha);
         return false;

@@ -179,8 +179,8 @@ void cPageControl::paintPagesForeground()
     }
     if (overlay > 0.0f) {
         setPairColor(foreground_, foregroundScheme_, overlay);
-        g_host.R_DrawFill(static_cast<float>(getAbsoluteX()), static_cast<float>(getAbsoluteY()),
-                          static_cast<float>(width_), static_cast<float>(height_));
+        fillArea(static_cast<float>(getAbsoluteX()), static_cast<float>(getAbsoluteY()), static_cast<float>(width_),
+                 static_cast<float>(height_));
     }
 }
 

@@ -328,8 +328,7 @@ void cPanel::paintBackground()
     }
     setPairColor(background_, backgroundScheme_, a);
     if (!texture_.isValid()) {
-        g_host.R_DrawFill(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(width_),
-                          static_cast<float>(h));
+        fillArea(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(width_), static_cast<float>(h));
     } else {
         g_host.R_SetBlendMode(texture_.blendMode);
         if (textureTransformed_)

@@ -198,11 +198,11 @@ void cTabbedPageControl::paintBackground()
             if (!page)
                 continue;
             setPairColor(page->getBackgroundColor(), page->getBackgroundSchemeColor(), alpha);
-            g_host.R_DrawFill(ax + static_cast<float>(i * tabWidth_), ay, tabWidth, tabHeight);
+            fillArea(ax + static_cast<float>(i * tabWidth_), ay, tabWidth, tabHeight);
         }
     } else if (IPanel* current = pageAt(currentIndex_)) {
         setPairColor(current->getBackgroundColor(), current->getBackgroundSchemeColor(), alpha);
-        g_host.R_DrawFill(ax, ay, static_cast<float>(width_), tabHeight);
+        fillArea(ax, ay, static_cast<float>(width_), tabHeight);
     }
     cPageControl::paintBackground();
 }
@@ -225,10 +225,12 @@ void cTabbedPageControl::paintTabLabel(IPanel* page, int tab, int tabX, int tabY
     drawString(font, x, y, caption);
 }
 
-// A one-pixel line or column, as R_DrawFill takes it.
+// A one-pixel line or column, as R_DrawFill takes it. A segment without length is left out: the
+// strip's edge right of the current tab has none when the tabs reach past the control.
 static void fillLine(int x, int y, int w, int h)
 {
-    g_host.R_DrawFill(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+    if (w > 0 && h > 0)
+        fillArea(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
 }
 
 void cTabbedPageControl::paintForeground()

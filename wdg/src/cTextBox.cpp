@@ -399,7 +399,7 @@ void cTextBox::paintForeground()
     int ax = getAbsoluteX();
     int ay = getAbsoluteY();
     if (text_ && font_.isValid()) {
-        g_host.R_SetScissor(ax, ay, width_, height_);
+        clipTo(ax, ay, width_, height_);
         setPairColor(textColor_, textScheme_, alpha);
         float x = static_cast<float>(ax + inset_) - scrollX_;
         float y = static_cast<float>(ay + inset_) - scrollY_;

@@ -808,7 +808,7 @@ void cTextInput::paintForeground()
     else
         caretX = ax + inset_;
 
-    g_host.R_SetScissor(ax, ay, w, h);
+    clipTo(ax, ay, w, h);
     if (buffer_ && length_ > 0 && font_.isValid()) {
         float textWidth = 0.0f, textHeight = 0.0f;
         measureString(font_, buffer_, edit ? MEASURE_EDITING : MEASURE_PLAIN, &textWidth, &textHeight);

@@ -36,10 +36,19 @@ const Span LEFT_JUNCTION = {0.625f, 0.0f, 0.6875f, 0.25f};
 const Span RIGHT_JUNCTION = {0.6875f, 0.0f, 0.75f, 0.25f};
 const Span CAPTION_BAR = {25.0f / ATLAS_WIDTH, 0.0f, 31.0f / ATLAS_WIDTH, 0.25f};
 
+// A rectangle whose width or height is negative covers nothing, and the host is not asked to
+// draw it (sizes made from the host's numbers can come out so).
+bool isNegative(float w, float h)
+{
+    return w < 0 || h < 0;
+}
+
 // One textured quad over (x0, y0)-(x1, y1), corners top-left, top-right, bottom-right,
 // bottom-left for the screen and the texture alike.
 void quad(float x0, float y0, float x1, float y1, const Span& t, uint16_t image)
 {
+    if (isNegative(x1 - x0, y1 - y0))
+        return;
     const float st[8] = {t.s0, t.t0, t.s1, t.t0, t.s1, t.t1, t.s0, t.t1};
     const float xy[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
     g_host.R_DrawImageQuad(st, xy, 0, image);
@@ -117,21 +126,40 @@ void setDrawColorLerp(Color a, Color b, float t, float alpha)
     setDrawColor(Color(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)), alpha);
 }
 
+void fillArea(float x, float y, float w, float h)
+{
+    if (!isNegative(w, h))
+        g_host.R_DrawFill(x, y, w, h);
+}
+
+void drawImage(float x, float y, float w, float h, uint16_t image)
+{
+    if (!isNegative(w, h))
+        g_host.R_DrawImage(x, y, w, h, 0, 0, image);
+}
+
+void clipTo(int x, int y, int w, int h)
+{
+    g_host.R_SetScissor(x, y, w < 0 ? 0 : w, h < 0 ? 0 : h);
+}
+
 void fillRect(int left, int top, int right, int bottom)
 {
-    g_host.R_DrawFill(toFloat(left), toFloat(top), toFloat(right - left), toFloat(bottom - top));
+    fillArea(toFloat(left), toFloat(top), toFloat(right - left), toFloat(bottom - top));
 }
 
 void drawOutline(int left, int top, int right, int bottom)
 {
-    g_host.R_DrawFill(toFloat(left), toFloat(top), toFloat(right - left), 1.0f);
-    g_host.R_DrawFill(toFloat(left), toFloat(top), 1.0f, toFloat(bottom - top));
-    g_host.R_DrawFill(toFloat(left), toFloat(bottom - 1), toFloat(right - left), 1.0f);
-    g_host.R_DrawFill(toFloat(right - 1), toFloat(top), 1.0f, toFloat(bottom - top));
+    fillArea(toFloat(left), toFloat(top), toFloat(right - left), 1.0f);
+    fillArea(toFloat(left), toFloat(top), 1.0f, toFloat(bottom - top));
+    fillArea(toFloat(left), toFloat(bottom - 1), toFloat(right - left), 1.0f);
+    fillArea(toFloat(right - 1), toFloat(top), 1.0f, toFloat(bottom - top));
 }
 
 void drawTexturedRect(const Texture& texture, int left, int top, int right, int bottom)
 {
+    if (isNegative(toFloat(right - left), toFloat(bottom - top)))
+        return;
     g_host.R_DrawImage(toFloat(left), toFloat(top), toFloat(right - left), toFloat(bottom - top), 0, 0,
                        texture.handle);
 }
@@ -139,6 +167,8 @@ void drawTexturedRect(const Texture& texture, int left, int top, int right, int 
 void drawTexturedRectScaled(const Texture& texture, int left, int top, int right, int bottom, float scaleU,
                             float scaleV, float offsetU, float offsetV)
 {
+    if (isNegative(toFloat(right - left), toFloat(bottom - top)))
+        return;
     g_host.R_DrawImageRegion(toFloat(left), toFloat(top), toFloat(right - left), toFloat(bottom - top), scaleU,
                              scaleV, offsetU, offsetV, texture.handle);
 }

@@ -12,6 +12,13 @@ namespace wdg {
 void setDrawColor(Color c, float alpha);
 // The colour t * a + (1 - t) * b, each channel truncated, with alpha as setDrawColor.
 void setDrawColorLerp(Color a, Color b, float t, float alpha);
+// Every function below leaves out a rectangle of negative width or height.
+// A fill of the rectangle at (x, y) of size w x h.
+void fillArea(float x, float y, float w, float h);
+// A host image at (x, y), drawn w x h.
+void drawImage(float x, float y, float w, float h, uint16_t image);
+// Clips what follows to the rectangle; a negative width or height clips to none of it.
+void clipTo(int x, int y, int w, int h);
 void fillRect(int left, int top, int right, int bottom);
 // One-pixel lines along the inside of the rectangle's four edges.
 void drawOutline(int left, int top, int right, int bottom);

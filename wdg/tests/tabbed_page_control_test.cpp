@@ -393,6 +393,22 @@ TEST_F(TabbedPageControl, StripPaintsFillsLabelsAndAnOpenCurrentTab)
     EXPECT_EQ(std::count(bg.begin(), bg.end(), "R_DrawFill(202,20,64,20)"), 0);
 }
 
+TEST_F(TabbedPageControl, TabsWiderThanTheControlLeaveOutTheEdgeRightOfTheCurrentTab)
+{
+    // Three 128-pixel tabs on the 300-pixel control: right of the last tab nothing is left.
+    addThree();
+    plainColours();
+    tabs->setTabWidth(128);
+    tabs->setCurrentPageIndex(2);
+    std::vector<std::string> fg = paintForeground();
+    EXPECT_EQ(std::count(fg.begin(), fg.end(), "R_DrawFill(394,40,-84,1)"), 0);
+    EXPECT_EQ(fg.back(), "R_DrawFill(10,40,256,1)") << "the edge left of the current tab stays";
+    // Ending exactly at the control's right edge, the edge right of it has no length either.
+    tabs->setTabWidth(100);
+    fg = paintForeground();
+    EXPECT_EQ(std::count(fg.begin(), fg.end(), "R_DrawFill(310,40,0,1)"), 0);
+}
+
 TEST_F(TabbedPageControl, LabelsFollowTheSchemeAndTheFontSize)
 {
     IPanel* p = page("Go");
