@@ -38,9 +38,14 @@ void cWidget::setParent(IWidget* parent)
         g_host.Con_PrintDiagnostic("WDG: setParent failed, the parent is the widget itself or one of its children\n");
         return;
     }
+    // The new list's node comes first: without it the widget stays where it was, in its old
+    // parent's list, rather than pointing at a parent that does not hold it.
+    if (!newParent->children_.addUnique(static_cast<IWidget*>(this))) {
+        g_host.Com_ReportError(0, "cWidget::setParent - out of memory");
+        return;
+    }
     if (oldParent)
         oldParent->children_.remove(static_cast<IWidget*>(this));
-    newParent->children_.addUnique(static_cast<IWidget*>(this));
     parent_ = parent;
     parentWidget_ = newParent;
 }

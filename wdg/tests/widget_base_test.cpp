@@ -160,6 +160,34 @@ TEST_F(WidgetTree, RefusedParentsKeepTheOldOne)
                             "Con_PrintDiagnostic(\"WDG: setParent failed, the parent is the widget itself or one of its children\n\")"));
 }
 
+TEST_F(WidgetTree, ParentWithoutRoomForTheNodeLeavesTheWidgetWhereItWas)
+{
+    IViewport* viewport = wdg_getViewport();
+    IPanel* first = viewport->createPanel(0, 10, 10, 100, 100);
+    IPanel* second = viewport->createPanel(0, 200, 10, 100, 100);
+    IPanel* child = viewport->createPanel(0, 5, 5, 10, 10);
+    IPanel* loose = viewport->createPanel(0, 0, 0, 10, 10);
+    first->getWidget()->setParent(viewport->getWidget());
+    second->getWidget()->setParent(viewport->getWidget());
+    child->getWidget()->setParent(first->getWidget());
+    host.calls.clear();
+    host.allocationsLeft = 0;
+    child->getWidget()->setParent(second->getWidget());
+    loose->getWidget()->setParent(second->getWidget());
+    host.allocationsLeft = -1;
+    EXPECT_EQ(child->getWidget()->getParent(), first->getWidget());
+    EXPECT_EQ(loose->getWidget()->getParent(), nullptr);
+    EXPECT_EQ(dynamic_cast<cWidget*>(first)->children().count(), 1);
+    EXPECT_EQ(dynamic_cast<cWidget*>(second)->children().count(), 0);
+    EXPECT_EQ(child->getAbsoluteX(), 15);
+    EXPECT_EQ(host.errors, std::vector<std::string>(2, "cWidget::setParent - out of memory"));
+
+    // The child goes with its old parent, and nothing reaches into the freed panel after it.
+    viewport->destroyPanel(first);
+    viewport->destroyPanel(second);
+    EXPECT_EQ(dynamic_cast<cWidget*>(viewport)->children().count(), 0);
+}
+
 TEST_F(WidgetTree, PaintSkipsHiddenChildrenButUpdateReachesAll)
 {
     cWidget root;
