@@ -69,11 +69,20 @@ void comReportError(int level, const char* fmt, ...)
     record(format("Com_ReportError(%d,%s)", level, text(message.c_str()).c_str()));
 }
 
+// Counts a block or copy for the sweeps: true when this one is to be refused.
+bool sweepRefuses()
+{
+    WdgHost& h = H();
+    int number = h.allocationsMade++;
+    return h.refuseFrom >= 0 && number >= h.refuseFrom &&
+           (h.refuseCount < 0 || number - h.refuseFrom < h.refuseCount);
+}
+
 void* memAllocTagged(int size, int tag, int a, int b)
 {
     record(format("Mem_AllocTagged(%d,%d,%d,%d)", size, tag, a, b));
     WdgHost& h = H();
-    if (!takeAllocation(h.allocationsLeft))
+    if (sweepRefuses() || !takeAllocation(h.allocationsLeft))
         return nullptr;
     return allocateBlock(h.live, size, WdgHost::Block{size, tag});
 }
@@ -87,6 +96,8 @@ void memFreeBlock(void* block)
 char* memCopyString(const char* s)
 {
     record(format("Mem_CopyString(%s)", text(s).c_str()));
+    if (sweepRefuses())
+        return nullptr;
     size_t n = s ? std::strlen(s) + 1 : 1;
     char* copy = static_cast<char*>(std::calloc(1, n));
     if (s)
@@ -403,6 +414,9 @@ void WdgHost::reset()
     diagnostics.clear();
     errors.clear();
     allocationsLeft = -1;
+    allocationsMade = 0;
+    refuseFrom = -1;
+    refuseCount = 1;
     missingImages.clear();
     images.clear();
     cvars.clear();

@@ -43,6 +43,12 @@ public:
     std::vector<std::string> errors;        // Com_ReportError messages
     std::map<void*, Block> live;            // blocks and string copies not yet freed (copies: tag -1)
     int allocationsLeft = -1;               // >= 0: that many succeed, then every one fails
+    // Blocks and string copies counted together from 0, for sweeps that refuse each in turn:
+    // the ones numbered refuseFrom up to refuseFrom + refuseCount - 1 are refused (-1: none;
+    // a refuseCount of -1: every one from refuseFrom on).
+    int allocationsMade = 0;
+    int refuseFrom = -1;
+    int refuseCount = 1;
     std::set<std::string> missingImages;    // R_LoadImage answers 0xFFFF for these
     std::map<std::string, uint16_t> images; // name -> handle given out
     std::map<std::string, HostCvar> cvars;  // Cvar_Lookup finds these

@@ -411,7 +411,7 @@ public:
     virtual void setUserValue(int value) = 0;
     virtual void fadeIn() = 0;
     virtual void fadeOut() = 0;
-    virtual bool addActionSignal(IActionSignal* signal) = 0;     // the panel then owns it
+    virtual bool addActionSignal(IActionSignal* signal) = 0;     // the panel then owns it; false: deleted, no memory
     virtual bool removeActionSignal(IActionSignal* signal) = 0;  // detaches without deleting
     virtual void setTextureScale(float u, float v) = 0;
     virtual void setTextureOffset(float u, float v) = 0;

@@ -117,13 +117,13 @@ ColorScheme* cColorSchemeManager::findOrCreateScheme(const char* name)
     ColorScheme* s = new (std::nothrow) ColorScheme;
     if (!s)
         return nullptr;
-    s->name = g_host.Mem_CopyString(name);
-    if (!schemes_.addUnique(s)) {
-        char* copy = const_cast<char*>(s->name);
+    char* copy = g_host.Mem_CopyString(name);
+    if (!copy || !schemes_.addUnique(s)) {
         g_host.Mem_FreeString(&copy);
         delete s;
         return nullptr;
     }
+    s->name = copy;
     return s;
 }
 

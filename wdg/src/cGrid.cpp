@@ -50,10 +50,8 @@ cGrid::cGrid(int scrollFlags, int x, int y, int w, int h)
         verticalBar_ = dynamic_cast<cScrollBar*>(
             viewport_->createScrollBar(WDG_SB_VERTICAL, w, 0, static_cast<int>(sx(16)), h));
     for (cScrollBar* bar : {horizontalBar_, verticalBar_}) {
-        if (!bar)
+        if (!bar || !adopt(bar))
             continue;
-        adopt(bar);
-        bar->getWidget()->setParent(getWidget());
         bar->getWidget()->setVisible(false);
         bar->setTarget(this);
     }

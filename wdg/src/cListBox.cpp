@@ -41,10 +41,8 @@ cListBox::cListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
             WDG_SB_VERTICAL, w - static_cast<int>(sx(18)), 0, static_cast<int>(sx(16)),
             h - static_cast<int>(sy(16))));
     for (cScrollBar* bar : {horizontalBar_, verticalBar_}) {
-        if (!bar)
+        if (!bar || !adopt(bar))
             continue;
-        adopt(bar);
-        bar->getWidget()->setParent(getWidget());
         bar->getWidget()->setVisible(false);
         bar->setTarget(this);
     }

@@ -48,10 +48,18 @@ cPanel::~cPanel()
     owned_.clear();
 }
 
-void cPanel::adopt(cPanel* made)
+bool cPanel::adopt(cPanel* made)
 {
     made->owner_ = this;
-    owned_.addUnique(made);
+    if (owned_.addUnique(made)) {
+        made->setParent(getWidget());
+        if (made->getParent() == getWidget())
+            return true;
+    }
+    // A part that cannot be listed or placed is not kept half made: it goes at once, and the
+    // owner forgets it as it forgets any destroyed part.
+    viewport_->destroyPanel(made);
+    return false;
 }
 
 void cPanel::leaveOwner()
@@ -135,9 +143,8 @@ void cPanel::setFlags(int flags)
                                                static_cast<int>(sy(3)) - ch, size, size);
         if (closeButton_) {
             closePanel_ = static_cast<cPanel*>(closeButton_->getPanel());
-            adopt(closePanel_);
-            closeButton_->getWidget()->setParent(getWidget());
-            closeButton_->setSkinned(true);
+            if (adopt(closePanel_))
+                closeButton_->setSkinned(true);
         }
     } else if (closeButton_) {
         cPanel* button = closePanel_;
@@ -191,7 +198,12 @@ void cPanel::fadeOut()
 
 bool cPanel::addActionSignal(IActionSignal* signal)
 {
-    return signals_.addUnique(signal);
+    if (signals_.addUnique(signal))
+        return true;
+    // The host hands the signal over with this call and cannot delete it itself: one of the
+    // toolkit's that finds no room goes at once.
+    delete dynamic_cast<cActionSignal*>(signal);
+    return false;
 }
 
 bool cPanel::removeActionSignal(IActionSignal* signal)

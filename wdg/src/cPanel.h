@@ -195,8 +195,10 @@ protected:
     // for widgets the host made).
     cViewport* viewport_;
     cPanel* owner_ = nullptr;
-    // Makes a widget this panel owns (its close button, scroll bars) report to it when destroyed.
-    void adopt(cPanel* made);
+    // Makes a widget this panel made for itself (its close button, scroll bars) its child, which
+    // reports to it when destroyed. False when there is no memory for that: the widget is then
+    // destroyed, and onChildDestroyed has told this panel so.
+    bool adopt(cPanel* made);
 
 private:
     void updateTextureTransformed();

@@ -45,10 +45,8 @@ cTextBox::cTextBox(int barFlags, int x, int y, int w, int h)
 cScrollBar* cTextBox::makeBar(int type, int x, int y, int w, int h)
 {
     cScrollBar* bar = dynamic_cast<cScrollBar*>(viewport_->createScrollBar(type, x, y, w, h));
-    if (!bar)
+    if (!bar || !adopt(bar))
         return nullptr;
-    adopt(bar);
-    bar->getWidget()->setParent(getWidget());
     bar->setVisible(false);
     bar->setTarget(this);
     return bar;
