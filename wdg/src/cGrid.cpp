@@ -242,6 +242,8 @@ void cGrid::setItemText(int row, int column, const char* text)
         return;
     // Copied before the old copy is freed: the text may point into it.
     char* copy = g_host.Mem_CopyString(text);
+    if (!copy)
+        return;  // refused: the old text stays
     if (item->text)
         g_host.Mem_FreeString(&item->text);
     item->text = copy;

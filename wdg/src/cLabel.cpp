@@ -27,6 +27,8 @@ void cLabel::setText(const char* text)
 {
     // Copied before the old copy is freed: the text may be the stored one itself.
     char* copy = text && *text ? g_host.Mem_CopyString(g_host.Lang_Translate(text)) : nullptr;
+    if (text && *text && !copy)
+        return;  // refused: the old text stays
     if (text_)
         g_host.Mem_FreeString(&text_);
     text_ = copy;

@@ -164,6 +164,8 @@ void cPanel::setCaption(const char* text)
 {
     // Copied before the old copy is freed: the text may be the stored caption itself.
     char* copy = text ? g_host.Mem_CopyString(g_host.Lang_Translate(text)) : nullptr;
+    if (text && !copy)
+        return;  // refused: the old caption stays
     if (caption_)
         g_host.Mem_FreeString(&caption_);
     caption_ = copy;

@@ -137,9 +137,10 @@ void cTextBox::setText(const char* text)
         int size = 0;
         if (!joinedSize(length, 0, &size))
             g_host.Com_ReportError(0, "cTextBox::setText: text too long");
-        else if (!(block = static_cast<char*>(g_host.Mem_AllocTagged(size, TAG_WIDGET, 0, 0))))
+        else if (!(block = static_cast<char*>(g_host.Mem_AllocTagged(size, TAG_WIDGET, 0, 0)))) {
             g_host.Com_ReportError(0, "cTextBox::setText: out of memory");
-        else
+            return;  // the text stays as it was
+        } else
             std::memcpy(block, translated, length + 1);
     }
     replaceText(block);

@@ -144,7 +144,6 @@ bool cTextInput::moveText(int newCapacity, int keep)
 
 void cTextInput::setText(const char* text)
 {
-    clearUndo();
     // The new text is copied before the old buffer goes: it may be that buffer itself.
     char* block = nullptr;
     int newLength = 0;
@@ -154,11 +153,13 @@ void cTextInput::setText(const char* text)
         newLength = static_cast<int>(strnlen(t, static_cast<size_t>(maxLength_)));
         newCapacity = std::min(maxLength_, newLength + GROWTH);
         block = static_cast<char*>(g_host.Mem_AllocTagged(newCapacity + 1, TAG_WIDGET, 0, 0));
-        if (block) {
-            std::memcpy(block, t, static_cast<size_t>(newLength));
-            std::memset(block + newLength, 0, static_cast<size_t>(newCapacity - newLength) + 1);
-        }
+        // Without a block for it the field keeps its text, history and all.
+        if (!block)
+            return;
+        std::memcpy(block, t, static_cast<size_t>(newLength));
+        std::memset(block + newLength, 0, static_cast<size_t>(newCapacity - newLength) + 1);
     }
+    clearUndo();
     if (buffer_)
         g_host.Mem_FreeBlock(buffer_);
     buffer_ = block;

@@ -193,6 +193,12 @@ TEST_F(Grid, AddItemRefusals)
     EXPECT_EQ(grid->getItemCount(), 1);
     EXPECT_EQ(host.liveBlocks(), live);
     EXPECT_THAT(host.errors, IsEmpty());
+    // A refused copy of a new text leaves the old one.
+    grid->setItemText(3, 4, "kept");
+    host.refuseFrom = host.allocationsMade;
+    grid->setItemText(3, 4, "lost");
+    host.refuseFrom = -1;
+    EXPECT_STREQ(grid->findItem(3, 4)->text, "kept");
     grid->addItem("c", 0, 0);
     EXPECT_EQ(grid->getItem(1)->index, 1);
 }

@@ -46,6 +46,25 @@ TEST_F(Label, TextIsATranslatedCopyAndEmptyClears)
     label->setText("kept until shut-down");
 }
 
+TEST_F(Label, RefusedCopiesLeaveTheOldTextAndCaption)
+{
+    cLabel* label = make(0, 0, 100, 20);
+    label->setText("Play");
+    label->setCaption("Menu");
+    host.refuseFrom = host.allocationsMade;
+    host.refuseCount = -1;
+    label->setText("Quit");
+    label->setCaption("Other");
+    host.refuseFrom = -1;
+    EXPECT_STREQ(label->getText(), "~Play");
+    EXPECT_STREQ(label->getCaption(), "~Menu");
+    // Clearing needs no copy.
+    label->setText(nullptr);
+    label->setCaption(nullptr);
+    EXPECT_EQ(label->getText(), nullptr);
+    EXPECT_EQ(label->getCaption(), nullptr);
+}
+
 TEST_F(Label, RevealCountsUpThenShowsAll)
 {
     cLabel* label = make(0, 0, 400, 20);

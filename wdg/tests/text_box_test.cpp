@@ -211,12 +211,12 @@ TEST_F(TextBox, RefusedCopiesAreReported)
     EXPECT_STREQ(box->getText(), "~old") << "the text stays as it was";
     EXPECT_EQ(box->getTextWidth(), 32.0f);
     box->setText("new");
-    EXPECT_EQ(box->getText(), nullptr);
-    EXPECT_EQ(box->getTextWidth(), 0.0f);
+    EXPECT_STREQ(box->getText(), "~old") << "a refused new text leaves the old one";
+    EXPECT_EQ(box->getTextWidth(), 32.0f);
     EXPECT_THAT(host.errors, ElementsAre("cTextBox::appendText: out of memory", "cTextBox::setText: out of memory"));
     host.allocationsLeft = -1;
     box->appendText("back");
-    EXPECT_STREQ(box->getText(), "~back");
+    EXPECT_STREQ(box->getText(), "~old~back");
 }
 
 TEST_F(TextBox, JoinedSizeNeverOverflows)

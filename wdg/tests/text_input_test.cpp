@@ -437,7 +437,7 @@ TEST_F(TextInput, HostWithoutBlocksLeavesTheTextAsItWas)
     EXPECT_EQ(text(), "abcxxxxxxx");
     EXPECT_EQ(field->capacity(), 10);
     field->setText("longer text");
-    EXPECT_EQ(field->getText(), nullptr);
+    EXPECT_EQ(text(), "abcxxxxxxx") << "a refused new text leaves the old one";
     host.allocationsLeft = -1;
 
     // A field made without any block still edits, with no history.
