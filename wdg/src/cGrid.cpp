@@ -176,7 +176,8 @@ void cGrid::addItem(const char* name, int row, int column, int value)
     item->fade = 0.0f;
     item->marked = false;
     item->value = value;
-    if (!items_.addUnique(item)) {
+    // An item is added whole or not at all: its name and its list node.
+    if (!item->name || !items_.addUnique(item)) {
         releaseItem(item);
         return;
     }

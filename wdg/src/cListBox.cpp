@@ -158,6 +158,11 @@ void cListBox::addItem(const char* text, int value)
     item->disabled = false;
     item->marked = false;
     item->value = value;
+    // A row is added whole or not at all: both texts and its list node.
+    if (!item->text || !item->displayText) {
+        releaseItem(item);
+        return;
+    }
     measureItem(item);
     if (!items_.addUnique(item)) {
         releaseItem(item);

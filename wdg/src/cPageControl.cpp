@@ -102,9 +102,13 @@ bool cPageControl::acceptsPage(IPanel* page)
 
 void cPageControl::storePage(IPanel* page)
 {
-    if (pages_.count() == 0 && page)
+    bool first = pages_.count() == 0;
+    if (!pages_.addUnique(page)) {
+        g_host.Con_PrintDiagnostic("WDG: addPage failed, no memory for the page\n");
+        return;
+    }
+    if (first && page)
         page->getWidget()->setVisible(true);
-    pages_.addUnique(page);
 }
 
 void cPageControl::addPage(IPanel* page)

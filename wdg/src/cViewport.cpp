@@ -220,7 +220,9 @@ void cViewport::destroyPanel(IPanel* panel)
     target->leaveOwner();
     if (dispatchDepth_ > 0) {
         target->markDestroyPending();
-        pendingDestroy_.addUnique(target);
+        // Without room in the list it waits for the shut-down instead, hidden meanwhile.
+        if (!pendingDestroy_.addUnique(target))
+            target->getWidget()->setVisible(false);
         return;
     }
     // The destructor leaves the registry and the parent, and deletes the subtree, whose

@@ -398,6 +398,21 @@ TEST_F(Dispatch, CallbackDestroyingItsOwnDialogIsSafe)
     EXPECT_TRUE(viewport->children().count() == 1);
 }
 
+TEST_F(Dispatch, DestructionThatCannotBeQueuedHidesTheDialogUntilShutDown)
+{
+    Dialog d;
+    d.window = probe("window", 0, 0, 100, 100);
+    d.ok = probe("ok", 10, 10, 20, 20, 0, d.window->getWidget());
+    dialog = &d;
+    d.ok->addActionSignal(viewport->createActionSignal(destroyDialog));
+    key(KEY_MOUSE1, true, 15, 15);
+    host.allocationsLeft = 0;
+    key(KEY_MOUSE1, false, 15, 15);
+    host.allocationsLeft = -1;
+    EXPECT_FALSE(d.window->isVisible());
+    EXPECT_EQ(viewport->registry().count(), 2) << "deleted with the viewport";
+}
+
 TEST_F(Dispatch, CallbackDestroyingThePanelDuringTabRelease)
 {
     Dialog d;

@@ -426,6 +426,13 @@ TEST_F(ListBox, FailedAllocationsAddNothingAndLeakNothing)
     EXPECT_EQ(list->getItemCount(), 1);
     EXPECT_EQ(host.liveBlocks(), before);
     host.allocationsLeft = -1;
+    for (int copy = 0; copy < 2; ++copy) {  // the text's copy, then its translation's
+        host.refuseFrom = host.allocationsMade + 1 + copy;
+        list->addItem("d");
+        host.refuseFrom = -1;
+        EXPECT_EQ(list->getItemCount(), 1) << copy;
+        EXPECT_EQ(host.liveBlocks(), before) << copy;
+    }
     list->addItem("c");
     EXPECT_EQ(list->getItem(1)->index, 1);
 }

@@ -153,6 +153,19 @@ TEST_F(PageControl, AddPageShowsTheFirstAndKeepsEachOnce)
     EXPECT_THAT(paint(), ElementsAre("a bg", "a fg"));
 }
 
+TEST_F(PageControl, PageWithoutRoomInTheListIsNeitherAddedNorShown)
+{
+    Page* p = page("a");
+    host.allocationsLeft = 0;
+    control->addPage(p);
+    host.allocationsLeft = -1;
+    EXPECT_EQ(control->getPageCount(), 0);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(host.diagnostics, "WDG: addPage failed, no memory for the page\n");
+    control->addPage(p);
+    EXPECT_TRUE(p->isVisible());
+}
+
 TEST_F(PageControl, NullPagesTakeAnIndexAndAreSkipped)
 {
     Page* p = page("p");
