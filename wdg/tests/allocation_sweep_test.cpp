@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -55,6 +56,12 @@ Widget* place(Widget* widget, IWidget* parent)
     if (widget && parent)
         widget->getWidget()->setParent(parent);
     return widget;
+}
+
+void addRows(IListBox* list, std::initializer_list<const char*> rows)
+{
+    for (const char* row : rows)
+        list->addItem(row, 1);
 }
 
 void signal(IViewport* v, IPanel* panel, ActionCallback callback = onAction)
@@ -131,8 +138,7 @@ void playScene(testhost::WdgHost& host)
     IListBox* list = place(v->createListBox(20.0f, WDG_SB_BOTH, 10, 80, 150, 100), in);
     if (list) {
         list->getPanel()->setFont(Font("menu"));
-        for (const char* row : {"one", "two", "three", "four", "five", "six", "seven"})
-            list->addItem(row, 1);
+        addRows(list, {"one", "two", "three", "four", "five", "six", "seven"});
         list->removeItem("three");
         list->setItemMarked(1, true);
         list->fitScrollBars(true, true);
@@ -148,9 +154,7 @@ void playScene(testhost::WdgHost& host)
     }
     IBindListBox* binds = place(v->createBindListBox(20.0f, WDG_SB_VERTICAL, 400, 80, 300, 100), in);
     if (binds) {
-        IListBox* rows = binds->getListBox();
-        for (const char* row : {"Movement", "Attack", "Jump"})
-            rows->addItem(row);
+        addRows(binds->getListBox(), {"Movement", "Attack", "Jump"});
         binds->addItemSeparator("Movement");
         binds->addItemBind("Attack", "+attack");
         binds->addItemBind("Jump", "+jump");
@@ -159,9 +163,7 @@ void playScene(testhost::WdgHost& host)
     }
     IConfigListBox* settings = place(v->createConfigListBox(20.0f, WDG_SB_VERTICAL, 10, 200, 300, 120), in);
     if (settings) {
-        IListBox* rows = settings->getListBox();
-        for (const char* row : {"Video", "Quality", "Volume"})
-            rows->addItem(row);
+        addRows(settings->getListBox(), {"Video", "Quality", "Volume"});
         settings->addItemSeparator("Video");
         settings->addItemState("Quality", "Low");
         settings->addItemState("Quality", "High");
