@@ -23,7 +23,7 @@ sleep 1 &
 host=$!
 echo "installer scene: host $host exits in a moment; installer started"
 code=0
-"$scene/updater" "\"$stage\"" "\"$install\"" "\"My Game was updated to 1.1\"" "$host" 2>"$scene/message" || code=$?
+"$scene/updater" "$stage" "$install" "My Game was updated to 1.1" "$host" 2>"$scene/message" || code=$?
 echo "installer scene: exit code $code; the user sees:"
 sed 's/^/  /' "$scene/message"
 echo "installer scene: installed tree:"

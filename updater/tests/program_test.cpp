@@ -21,10 +21,6 @@ using updater_test::SuccessLine;
 using updater_test::TempDir;
 using updater_test::WriteFile;
 
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,10 +31,13 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Runs the installer on `stagePath` and `instPath` for a host that ends at once (its id stays
-  // taken until the run is over) and returns the exit code.
-  int InstallWithHost(const std::string& stagePath, const std::string& instPath, const std::string& message) {
+  // taken until the run is over), with `more` words after the process id; returns the exit code.
+  int InstallWithHost(const std::string& stagePath, const std::string& instPath, const std::string& message,
+                      const std::vector<std::string>& more = {}) {
     HostProcess host;
-    UpdaterRun run(program, {Quoted(stagePath), Quoted(instPath), Quoted(message), std::to_string(host.pid())});
+    std::vector<std::string> args = {stagePath, instPath, message, std::to_string(host.pid())};
+    args.insert(args.end(), more.begin(), more.end());
+    UpdaterRun run(program, args);
     host.CloseInput();
     const int code = run.Wait();
     output = run.stderrText();
@@ -63,7 +62,7 @@ TEST_F(ProgramTest, MainRoadWaitsForTheHostThenInstalls) {
   WriteFile(inst + "/data/config", "player's");
 
   HostProcess host;
-  UpdaterRun run(program, {Quoted(stage), Quoted(inst), "\"Update installed!\"", std::to_string(host.pid())});
+  UpdaterRun run(program, {stage, inst, "Update installed!", std::to_string(host.pid())});
   ASSERT_TRUE(run.StillRunningAfter(400)) << run.stderrText();
   EXPECT_EQ(ReadFile(inst + "/game.bin"), "v1");  // nothing moves while the host lives
   EXPECT_EQ(ReadFile(stage + "/game.bin"), "v2");
@@ -78,6 +77,61 @@ TEST_F(ProgramTest, MainRoadWaitsForTheHostThenInstalls) {
   EXPECT_EQ(ReadFile(inst + "/data/config"), "player's");
   EXPECT_FALSE(Exists(stage));
   EXPECT_FALSE(Exists(program)) << "the installer deletes its own file";
+}
+
+TEST_F(ProgramTest, EachArgumentReachesTheProgramAsOneWord) {
+  const struct {
+    const char* name;
+    std::string stageName;
+    std::string instName;
+    std::string message;
+    std::string shown;  // the message as the box line writes it
+    std::vector<std::string> more;
+  } cases[] = {
+      {"paths with spaces and tabs", "update\tfiles  2", " game\tdir ", "Update installed, enjoy",
+       "Update installed, enjoy", {}},
+      {"an empty success text", "stage", "inst", "", "", {}},
+      {"bytes 0x80 to 0xFF", "mise \xe0 jour", "jeu\x80\xff", "Termin\xe9\xa0!", "Termin\xe9\xa0!", {}},
+      {"separators and control bytes only", "s", "i", " \t\x01 ", " \\t\\x01 ", {}},
+      {"a fifth word and more are ignored", "s5", "i5", "done", "done", {"fifth word", "6"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string from = dir / c.stageName;
+    const std::string to = dir / c.instName;
+    MakeDirs(from);
+    MakeDirs(to);
+    WriteFile(from + "/game.bin", c.name);
+    program = CopyUpdater(dir / "bin");
+    EXPECT_EQ(InstallWithHost(from, to, c.message, c.more), 0);
+    EXPECT_EQ(output, SuccessLine(c.shown));
+    EXPECT_EQ(ReadFile(to + "/game.bin"), c.name);
+    EXPECT_FALSE(Exists(from));
+  }
+}
+
+TEST_F(ProgramTest, AnArgumentWithADoubleQuoteIsRefusedBeforeAnything) {
+  WriteFile(stage + "/game.bin", "v2");
+  HostProcess host;  // alive throughout: a refusal does not wait for it
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {"in the success text", {stage, inst, "Update \"done\"", std::to_string(host.pid())},
+       "updater: argument 3 holds a double quote, which the command line cannot carry: \"Update \\\"done\\\"\"\n"},
+      {"around a path", {"\"" + stage + "\"", inst, "done", std::to_string(host.pid())},
+       "updater: argument 1 holds a double quote, which the command line cannot carry: \"\\\"" + stage +
+           "\\\"\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdaterRun run(program, c.args);
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(run.stderrText(), c.line);
+    EXPECT_EQ(ReadFile(stage + "/game.bin"), "v2");
+    EXPECT_TRUE(Exists(program));
+  }
 }
 
 TEST_F(ProgramTest, ADotFileStaysWithItsStagingFolder) {
@@ -135,10 +189,10 @@ TEST_F(ProgramTest, ExitsAtOnceWithoutAFourthWordOrAProcessToWaitFor) {
     int code;
   } cases[] = {
       {"no words", {}, 0},
-      {"three words", {Quoted(stage), Quoted(inst), "msg"}, 0},
-      {"an unknown process", {Quoted(stage), Quoted(inst), "msg", std::to_string(updater_test::UnusedPid())}, 1},
-      {"a non-numeric process id", {Quoted(stage), Quoted(inst), "msg", "host"}, 1},
-      {"an id beyond 32 bits", {Quoted(stage), Quoted(inst), "msg", "4294967296"}, 1},
+      {"three words", {stage, inst, "msg"}, 0},
+      {"an unknown process", {stage, inst, "msg", std::to_string(updater_test::UnusedPid())}, 1},
+      {"a non-numeric process id", {stage, inst, "msg", "host"}, 1},
+      {"an id beyond 32 bits", {stage, inst, "msg", "4294967296"}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace posix_layer {
 
 // The Windows system error code a user would see for a failed POSIX call's errno.
@@ -14,5 +16,13 @@ DWORD ErrorFromErrno(int error);
 // ended when it is gone, a zombie, or another process with a new start time holds its id. OpenProcess
 // falls back to it where pidfd_open is refused.
 HANDLE OpenProcessByProc(pid_t pid);
+
+// Appends `text` in double quotes, with the backslash, the double quote and control bytes written as
+// C escapes, so that it stays on one line.
+void AppendQuoted(std::string& line, const char* text);
+
+// Writes `line` to standard error in one write when it can take it at once; drops it otherwise. The
+// installer runs without a console, so it must never wait for a reader.
+void WriteLineToStderr(const std::string& line);
 
 }  // namespace posix_layer

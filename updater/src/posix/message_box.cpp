@@ -1,6 +1,6 @@
 // MessageBoxA as one line on standard error. The installer runs without a console or a window, so
 // the line must never wait: when standard error cannot take it at once, it is dropped.
-#include "windows.h"
+#include "layer.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace posix_layer {
 
 void AppendQuoted(std::string& line, const char* text) {
   line += '"';
@@ -33,7 +33,16 @@ void AppendQuoted(std::string& line, const char* text) {
   line += '"';
 }
 
-}  // namespace
+void WriteLineToStderr(const std::string& line) {
+  pollfd entry = {STDERR_FILENO, POLLOUT, 0};
+  if (poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT)) {
+    // One write: the line arrives whole or not at all on a pipe with room for it.
+    const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    (void)written;
+  }
+}
+
+}  // namespace posix_layer
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   char head[40];
@@ -42,17 +51,11 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (caption == nullptr) {
     line += "NULL";
   } else {
-    AppendQuoted(line, caption);
+    posix_layer::AppendQuoted(line, caption);
   }
   line += " text=";
-  AppendQuoted(line, text == nullptr ? "" : text);
+  posix_layer::AppendQuoted(line, text == nullptr ? "" : text);
   line += '\n';
-
-  pollfd entry = {STDERR_FILENO, POLLOUT, 0};
-  if (poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT)) {
-    // One write: the line arrives whole or not at all on a pipe with room for it.
-    const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-    (void)written;
-  }
+  posix_layer::WriteLineToStderr(line);
   return IDOK;
 }

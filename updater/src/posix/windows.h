@@ -90,5 +90,5 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // characters and the result is `size` with ERROR_INSUFFICIENT_BUFFER, as on Windows.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
-// The program's entry, called by the layer's main with the arguments joined by spaces.
+// The program's entry, called by the layer's main with a command line of one word for each argument.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
