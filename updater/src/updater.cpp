@@ -32,6 +32,55 @@ bool JoinPath(char (&path)[kPathBufferSize], const char* folder, const char* nam
   return length >= 0 && static_cast<std::size_t>(length) < sizeof path;
 }
 
+// The first failure of a move walk and its system error code.
+struct MoveFailure {
+  bool failed = false;
+  DWORD code = 0;
+
+  void Keep(DWORD error) {
+    if (failed) return;
+    failed = true;
+    code = error;
+  }
+};
+
+// Moves the contents of `source` into `destination`, keeping the first failure in `failure`.
+// Returns false when the walk stopped: at a file that could not be moved or a path that would not
+// fit. A link (a junction or other reparse point) is moved as itself and never entered: what it
+// points at may lie anywhere on the machine. One that cannot be moved is left where it is and the
+// walk goes on.
+bool MoveEntries(const char* source, const char* destination, MoveFailure& failure) {
+  char pattern[kPathBufferSize];
+  if (!JoinPath(pattern, source, "*")) {
+    failure.Keep(kErrorNameTooLong);
+    return false;
+  }
+  struct _finddata64i32_t entry;
+  const intptr_t listing = _findfirst64i32(pattern, &entry);
+  if (listing == -1) return true;
+
+  bool going = true;
+  do {
+    if (entry.name[0] == '.') continue;
+    char from[kPathBufferSize];
+    char to[kPathBufferSize];
+    if (!JoinPath(from, source, entry.name) || !JoinPath(to, destination, entry.name)) {
+      failure.Keep(kErrorNameTooLong);
+      going = false;
+    } else if (entry.attrib & kAttributeLink) {
+      if (!MoveFileExA(from, to, kMoveFlags)) failure.Keep(GetLastError());
+    } else if (entry.attrib & kAttributeFolder) {
+      (void)_mkdir(to);
+      going = MoveEntries(from, to, failure);
+    } else if (!MoveFileExA(from, to, kMoveFlags)) {
+      failure.Keep(GetLastError());
+      going = false;
+    }
+  } while (going && _findnext64i32(listing, &entry) == 0);
+  _findclose(listing);
+  return going;
+}
+
 }  // namespace
 
 int SplitCommandLine(char* text, char* words[kCommandWordCount]) {
@@ -75,44 +124,12 @@ DWORD ParseProcessId(const char* word) {
 }
 
 bool MoveDirectoryTree(const char* source, const char* destination) {
-  char pattern[kPathBufferSize];
-  if (!JoinPath(pattern, source, "*")) {
-    SetLastError(kErrorNameTooLong);
-    return false;
-  }
-  struct _finddata64i32_t entry;
-  const intptr_t listing = _findfirst64i32(pattern, &entry);
-  if (listing == -1) return true;
-
-  bool ok = true;
-  DWORD error = 0;
-  do {
-    if (entry.name[0] == '.') continue;
-    char from[kPathBufferSize];
-    char to[kPathBufferSize];
-    if (!JoinPath(from, source, entry.name) || !JoinPath(to, destination, entry.name)) {
-      ok = false;
-      error = kErrorNameTooLong;
-      break;
-    }
-    if (entry.attrib & kAttributeFolder) {
-      (void)_mkdir(to);
-      if (!MoveDirectoryTree(from, to)) {
-        ok = false;
-        error = GetLastError();
-        break;
-      }
-    } else if (!MoveFileExA(from, to, kMoveFlags)) {
-      ok = false;
-      error = GetLastError();
-      break;
-    }
-  } while (_findnext64i32(listing, &entry) == 0);
-  _findclose(listing);
-
-  // Closing the listing must not replace the code of the failed move.
-  if (!ok) SetLastError(error);
-  return ok;
+  MoveFailure failure;
+  MoveEntries(source, destination, failure);
+  if (!failure.failed) return true;
+  // Closing the listings must not replace the code of the failed move.
+  SetLastError(failure.code);
+  return false;
 }
 
 void DeleteDirectoryTree(const char* path) {

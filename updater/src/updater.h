@@ -47,8 +47,10 @@ int SplitCommandLine(char* text, char* words[kCommandWordCount]);
 DWORD ParseProcessId(const char* word);
 
 // Moves the contents of `source` into `destination`, recursively, replacing existing files and
-// merging existing folders. A source that cannot be listed counts as moved. On failure returns false
-// with the system error code of the failed move as the last error (206 when a path would not fit).
+// merging existing folders. A source that cannot be listed counts as moved. A link is moved as
+// itself, never entered; one that cannot be moved stays and the move goes on past it. Stops at the
+// first file that cannot be moved. On failure returns false with the system error code of the first
+// failed move as the last error (206 when a path would not fit).
 bool MoveDirectoryTree(const char* source, const char* destination);
 
 // Deletes the contents of `path` (entries whose names begin with '.' excepted), recursively, and then

@@ -84,6 +84,50 @@ TEST_F(TreeTest, MoveStopsAtTheFailedFileWithItsCode) {
   }
 }
 
+bool IsLinkTo(const std::string& path, const std::string& target) {
+  std::error_code error;
+  return std::filesystem::is_symlink(path, error) && std::filesystem::read_symlink(path, error) == target;
+}
+
+TEST_F(TreeTest, MoveCarriesLinksAsThemselvesAndNeverEntersThem) {
+  const std::string outside = dir / "outside";
+  MakeDirs(outside + "/sub");
+  WriteFile(outside + "/sub/precious", "keep me");
+  WriteFile(outside + "/file", "keep me too");
+  MakeDirs(stage + "/data");
+  ASSERT_EQ(symlink(outside.c_str(), (stage + "/data/folder-link").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/file").c_str(), (stage + "/file-link").c_str()), 0);
+  WriteFile(stage + "/data/pak0", "pak");
+
+  ASSERT_TRUE(MoveDirectoryTree(stage.c_str(), inst.c_str()));
+  EXPECT_TRUE(IsLinkTo(inst + "/data/folder-link", outside));
+  EXPECT_TRUE(IsLinkTo(inst + "/file-link", outside + "/file"));
+  EXPECT_EQ(ReadFile(inst + "/data/pak0"), "pak");
+  EXPECT_EQ(ReadFile(outside + "/sub/precious"), "keep me");
+  EXPECT_EQ(ReadFile(outside + "/file"), "keep me too");
+}
+
+TEST_F(TreeTest, ALinkThatCannotMoveStaysAndTheMoveGoesOnWithItsCode) {
+  const std::string outside = dir / "outside";
+  MakeDirs(outside);
+  WriteFile(outside + "/precious", "keep me");
+  // A link where the installation has a folder: a rename cannot put it there.
+  MakeDirs(stage + "/sub");
+  MakeDirs(inst + "/sub/data");
+  ASSERT_EQ(symlink(outside.c_str(), (stage + "/sub/data").c_str()), 0);
+  for (const char* name : {"sub/a", "sub/z", "top"}) WriteFile(stage + "/" + name, name);
+  MakeDirs(stage + "/other");
+  WriteFile(stage + "/other/deep", "deep");
+
+  SetLastError(0);
+  EXPECT_FALSE(MoveDirectoryTree(stage.c_str(), inst.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  for (const char* name : {"sub/a", "sub/z", "top"}) EXPECT_EQ(ReadFile(inst + "/" + name), name);
+  EXPECT_EQ(ReadFile(inst + "/other/deep"), "deep");
+  EXPECT_TRUE(IsLinkTo(stage + "/sub/data", outside));
+  EXPECT_EQ(ReadFile(outside + "/precious"), "keep me");
+}
+
 TEST_F(TreeTest, PathsOfMoreThan259CharactersAreNeverFormed) {
   // The staging file's joined path is 259 characters (fits) or 260 (does not).
   for (const std::size_t length : {259u, 260u}) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One scenario of the Windows installer under wine:
-#   wine_scenario.sh main_road|move_error|no_process UPDATER_EXE HELPER_EXE
+#   wine_scenario.sh main_road|move_error|no_process|folder_link UPDATER_EXE HELPER_EXE
 # Needs WINEPREFIX naming a prepared prefix with a running wineserver and the null graphics driver
 # (scripts/test-windows.sh prepares it). Every wine call has a time limit, so nothing can hang.
 set -euo pipefail
@@ -145,6 +145,37 @@ case "$scenario" in
     release_host
     expect_eq "$rc" 0 "exit code"
     [ ! -e "$stage" ] || fail "the staging folder was not deleted"
+    ;;
+  folder_link)
+    # Wine cannot make a junction (FSCTL_SET_REPARSE_POINT is not supported), but it lists a Unix
+    # link to a folder with the folder and reparse-point attributes (0x410), as Windows lists a
+    # junction. Wine's MoveFileEx of such a link renames the folder it points at, where Windows
+    # renames the link; so the folder lies on another file system, where the move of the link fails
+    # and the installer must leave it and go on.
+    outside=$(mktemp -d /dev/shm/scenario-outside-XXXXXX)
+    trap 'cleanup; rm -rf "$outside"' EXIT
+    if [ "$(stat -c %d "$outside")" = "$(stat -c %d "$work")" ]; then
+      echo "ok ($scenario): skipped, /dev/shm is not another file system"
+      exit 0
+    fi
+    mkdir -p "$stage/data" "$inst" "$outside/sub"
+    echo "keep me" >"$outside/precious"
+    echo "keep me too" >"$outside/sub/deep"
+    ln -s "$outside" "$stage/data/linked"
+    echo "v2 pak" >"$stage/data/pak0"
+    echo v2 >"$stage/game.exe"
+    start_host
+    start_updater "$(winpath "$stage")" "$(winpath "$inst")" "unused" "$host_pid"
+    end_host
+    expect_eq "$(dismiss_box)" 'caption="Error" text="Error installing update!\nError code: 5"' "message box"
+    wait_updater
+    release_host
+    expect_eq "$rc" 0 "exit code"
+    expect_eq "$(cat "$outside/precious")" "keep me" "file of the linked folder"
+    expect_eq "$(cat "$outside/sub/deep")" "keep me too" "file below the linked folder"
+    [ ! -e "$inst/data/linked" ] || fail "the linked folder reached the installation"
+    expect_eq "$(cat "$inst/game.exe")" v2 "file moved past the link"
+    expect_eq "$(cat "$inst/data/pak0")" "v2 pak" "file moved beside the link"
     ;;
   no_process)
     mkdir -p "$stage"
