@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,76 @@ TEST_F(ProgramTest, AnArgumentWithADoubleQuoteIsRefusedBeforeAnything) {
     EXPECT_EQ(ReadFile(stage + "/game.bin"), "v2");
     EXPECT_TRUE(Exists(program));
   }
+}
+
+// Stages three nested folders of four files, each holding its own name; returns the names.
+std::vector<std::string> StageTwelveFiles(const std::string& stage) {
+  std::vector<std::string> names;
+  for (const std::string folder : {"", "data/", "data/maps/"}) {
+    MakeDirs(stage + "/" + folder);
+    for (const char* file : {"a", "b", "c", "d"}) {
+      names.push_back(folder + file);
+      WriteFile(stage + "/" + names.back(), names.back());
+    }
+  }
+  return names;
+}
+
+// The environment that preloads the stop shim with `setting` (a sanitized build lets it come first).
+std::vector<std::string> WithStopShim(const std::string& setting) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {std::string("LD_PRELOAD=") + UPDATER_STOP_SHIM, setting,
+          std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+}
+
+TEST_F(ProgramTest, AStopBetweenTheMovesAndTheirFlushLosesNoFile) {
+  const struct {
+    const char* name;
+    std::string setting;
+    std::size_t moved;
+  } cases[] = {
+      {"after the first move", "UPDATER_KILL_AFTER_RENAMES=1", 1},
+      {"half way", "UPDATER_KILL_AFTER_RENAMES=6", 6},
+      {"after the last move", "UPDATER_KILL_AFTER_RENAMES=12", 12},
+      {"as the flush starts", "UPDATER_KILL_AT_FSYNC=1", 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(stage);
+    std::filesystem::remove_all(inst);
+    MakeDirs(inst);
+    const std::vector<std::string> names = StageTwelveFiles(stage);
+    program = CopyUpdater(dir / "bin");
+    HostProcess host;
+    UpdaterRun run(program, {stage, inst, "done", std::to_string(host.pid())}, WithStopShim(c.setting));
+    host.CloseInput();
+    EXPECT_EQ(run.Wait(), -1) << "stopped by the signal";
+    EXPECT_EQ(run.stderrText(), "") << "the outcome is shown only after the flush";
+    std::size_t moved = 0;
+    for (const std::string& name : names) {
+      const bool installed = Exists(inst + "/" + name);
+      EXPECT_NE(installed, Exists(stage + "/" + name)) << name;
+      EXPECT_EQ(ReadFile((installed ? inst : stage) + "/" + name), name);
+      moved += installed;
+    }
+    EXPECT_EQ(moved, c.moved);
+  }
+}
+
+TEST_F(ProgramTest, EachFolderThatReceivedFilesIsSyncedOnce) {
+  StageTwelveFiles(stage);
+  const std::string log = dir / "fsync.log";
+  HostProcess host;
+  UpdaterRun run(program, {stage, inst, "done", std::to_string(host.pid())},
+                 WithStopShim("UPDATER_FSYNC_LOG=" + log));
+  host.CloseInput();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.stderrText(), SuccessLine("done"));
+  std::istringstream lines(ReadFile(log));
+  std::vector<std::string> synced;
+  for (std::string line; std::getline(lines, line);) synced.push_back(line);
+  std::sort(synced.begin(), synced.end());
+  EXPECT_EQ(synced, (std::vector<std::string>{inst, inst + "/data", inst + "/data/maps"}));
 }
 
 TEST_F(ProgramTest, ADotFileStaysWithItsStagingFolder) {

@@ -115,7 +115,8 @@ void HostProcess::End() {
   pid_ = -1;
 }
 
-UpdaterRun::UpdaterRun(const std::string& program, const std::vector<std::string>& args) {
+UpdaterRun::UpdaterRun(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment) {
   int fds[2];
   Check(pipe2(fds, O_CLOEXEC) == 0, "pipe");
   posix_spawn_file_actions_t actions;
@@ -126,7 +127,16 @@ UpdaterRun::UpdaterRun(const std::string& program, const std::vector<std::string
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string name = std::string(*entry).substr(0, std::strcspn(*entry, "=") + 1);
+    bool replaced = false;
+    for (const std::string& set : environment) replaced = replaced || set.compare(0, name.size(), name) == 0;
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& set : environment) envp.push_back(const_cast<char*>(set.c_str()));
+  envp.push_back(nullptr);
+  const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   stderrRead_ = fds[0];

@@ -51,10 +51,12 @@ class HostProcess {
   int stdinWrite_ = -1;
 };
 
-// A started installer: its stderr collected, its exit awaited with a time limit.
+// A started installer: its stderr collected, its exit awaited with a time limit. `environment` holds
+// NAME=value entries set for it on top of the inherited ones.
 class UpdaterRun {
  public:
-  UpdaterRun(const std::string& program, const std::vector<std::string>& args);
+  UpdaterRun(const std::string& program, const std::vector<std::string>& args,
+             const std::vector<std::string>& environment = {});
   ~UpdaterRun();
   UpdaterRun(const UpdaterRun&) = delete;
   UpdaterRun& operator=(const UpdaterRun&) = delete;

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 
 namespace {
@@ -39,12 +40,29 @@ std::string ParentOf(const char* path) {
   return std::string(path, slash);
 }
 
-// Makes a rename in `path`'s folder durable.
-void SyncParent(const char* path) {
-  const int fd = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Makes the renames in `folder` durable.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+void SyncParent(const char* path) {
+  SyncFolder(ParentOf(path));
+}
+
+// Folders that received a write-through rename not yet made durable (see FlushMoves).
+std::set<std::string> g_unsyncedFolders;
+
+// Leaves the sync of a write-through rename into `path` to FlushMoves: the folders of a whole tree
+// are synced once each instead of once for every file.
+void DeferSync(const char* path) {
+  try {
+    g_unsyncedFolders.insert(ParentOf(path));
+  } catch (const std::bad_alloc&) {
+    SyncParent(path);
+  }
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -105,6 +123,8 @@ BOOL CopyThenDelete(const char* source, const char* destination, DWORD flags) {
     unlink(temporary.c_str());
     return FailMove(error, source);
   }
+  // The copy must be durable before its original goes: they lie on different file systems, which a
+  // crash need not leave in step.
   if (flags & MOVEFILE_WRITE_THROUGH) SyncParent(destination);
   // As on Windows, a copy whose original cannot be removed still counts as moved.
   unlink(source);
@@ -113,8 +133,20 @@ BOOL CopyThenDelete(const char* source, const char* destination, DWORD flags) {
 
 struct Listing {
   DIR* dir;
-  std::string folder;
 };
+
+// The listing attributes of `entry`: from the entry type where the file system gives it, else from
+// lstat. False when the entry is gone since it was listed.
+bool AttributesOf(DIR* dir, const dirent& entry, unsigned* attributes) {
+  unsigned char type = entry.d_type;
+  if (type == DT_UNKNOWN) {
+    struct stat info;
+    if (fstatat(dirfd(dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+  }
+  *attributes = type == DT_DIR ? _A_SUBDIR : type == DT_LNK ? FILE_ATTRIBUTE_REPARSE_POINT : _A_NORMAL;
+  return true;
+}
 
 // Fills `data` with the next entry of the listing; false (errno ENOENT) after the last.
 bool NextEntry(Listing& listing, struct _finddata64i32_t* data) {
@@ -127,22 +159,7 @@ bool NextEntry(Listing& listing, struct _finddata64i32_t* data) {
     }
     const size_t length = std::strlen(entry->d_name);
     if (length >= sizeof data->name) continue;  // cannot be named in the entry record
-    struct stat info;
-    const std::string path = listing.folder + "/" + entry->d_name;
-    if (lstat(path.c_str(), &info) != 0) continue;  // gone since it was listed
-    std::memset(data, 0, sizeof *data);
-    if (S_ISDIR(info.st_mode)) {
-      data->attrib = _A_SUBDIR;
-    } else if (S_ISLNK(info.st_mode)) {
-      data->attrib = FILE_ATTRIBUTE_REPARSE_POINT;
-    } else {
-      data->attrib = _A_NORMAL;
-    }
-    data->time_create = info.st_ctime;
-    data->time_access = info.st_atime;
-    data->time_write = info.st_mtime;
-    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-    data->size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+    if (!AttributesOf(listing.dir, *entry, &data->attrib)) continue;
     std::memcpy(data->name, entry->d_name, length + 1);
     return true;
   }
@@ -163,7 +180,7 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
     if (lstat(newFileName, &info) == 0) return Fail(ERROR_ALREADY_EXISTS);
   }
   if (rename(existingFileName, newFileName) == 0) {
-    if (flags & MOVEFILE_WRITE_THROUGH) SyncParent(newFileName);
+    if (flags & MOVEFILE_WRITE_THROUGH) DeferSync(newFileName);
     return TRUE;
   }
   const int error = errno;
@@ -209,7 +226,7 @@ std::intptr_t _findfirst64i32(const char* pattern, struct _finddata64i32_t* data
   const std::string folder(pattern, length - 2);
   DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
   if (dir == nullptr) return -1;
-  Listing* listing = new (std::nothrow) Listing{dir, folder};
+  Listing* listing = new (std::nothrow) Listing{dir};
   if (listing == nullptr) {
     closedir(dir);
     errno = ENOMEM;
@@ -241,6 +258,15 @@ int _findclose(std::intptr_t handle) {
   delete listing;
   return 0;
 }
+
+namespace posix_layer {
+
+void FlushMoves() {
+  for (const std::string& folder : g_unsyncedFolders) SyncFolder(folder);
+  g_unsyncedFolders.clear();
+}
+
+}  // namespace posix_layer
 
 int _mkdir(const char* path) {
   return mkdir(path, 0777);

@@ -1,5 +1,7 @@
-// The runtime library's folder listing, over opendir/readdir and lstat. A symbolic link is reported
-// as a link (FILE_ATTRIBUTE_REPARSE_POINT), never as a folder, whatever it points at.
+// The runtime library's folder listing, over opendir/readdir: an entry's kind comes from the listing
+// itself where the file system gives it, else from lstat. A symbolic link is reported as a link
+// (FILE_ATTRIBUTE_REPARSE_POINT), never as a folder, whatever it points at. Only the attributes and
+// the name are filled: the installer reads nothing else.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +11,6 @@ constexpr unsigned _A_SUBDIR = 0x10;
 
 struct _finddata64i32_t {
   unsigned attrib;
-  std::int64_t time_create;
-  std::int64_t time_access;
-  std::int64_t time_write;
-  std::uint32_t size;
   char name[260];
 };
 

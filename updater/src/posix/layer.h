@@ -17,6 +17,11 @@ DWORD ErrorFromErrno(int error);
 // falls back to it where pidfd_open is refused.
 HANDLE OpenProcessByProc(pid_t pid);
 
+// Makes the write-through renames of MoveFileExA durable: one sync of each folder that received one
+// since the last flush. MoveFileExA leaves it to here so that a tree of files costs a sync per
+// folder, not per file; MessageBoxA flushes before it shows the outcome of the moves.
+void FlushMoves();
+
 // Appends `text` in double quotes, with the backslash, the double quote and control bytes written as
 // C escapes, so that it stays on one line.
 void AppendQuoted(std::string& line, const char* text);

@@ -45,6 +45,8 @@ void WriteLineToStderr(const std::string& line) {
 }  // namespace posix_layer
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+  // The user is told of the moves only once they are on the disk.
+  posix_layer::FlushMoves();
   char head[40];
   std::snprintf(head, sizeof head, "MessageBoxA type=0x%02X caption=", type);
   std::string line = head;

@@ -75,7 +75,9 @@ BOOL CloseHandle(HANDLE handle);
 
 // Moves (renames) a file; with MOVEFILE_COPY_ALLOWED a move to another device copies the file (mode
 // bits and times kept) and removes the original. With no destination and MOVEFILE_DELAY_UNTIL_REBOOT
-// the file is deleted now: Linux lets a running program's file go.
+// the file is deleted now: Linux lets a running program's file go. With MOVEFILE_WRITE_THROUGH a
+// copied file is on the disk when the call returns; a renamed one once posix_layer::FlushMoves has
+// run, which MessageBoxA does first.
 BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 
 DWORD GetLastError();
