@@ -5,7 +5,9 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
-CONFIGURE  = cmake -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
+# The toolchain file through the environment: CMake takes it only when it creates a build folder, and
+# does not warn of an unused variable at every later configure.
+CONFIGURE  = CMAKE_TOOLCHAIN_FILE="$(CURDIR)/cmake/i386-linux.cmake" cmake -S . -G Ninja
 
 .PHONY: deps build build-asan test test-plain test-asan test-windows demo clean
 

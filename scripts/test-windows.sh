@@ -27,17 +27,18 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${JOBS:-$(nproc)}
 
+# The toolchain files through the environment: CMake takes one only when it creates a build folder.
 if [ "$mode" = test ]; then
   for arch in i686 x86_64; do
-    cmake -S updater -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
+    CMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+      cmake -S updater -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$out/$arch" -j "$jobs"
   done
 fi
 
 # The modules; ctest runs their test executables through wine.
-cmake -S . -B "$out/modules" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+CMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  cmake -S . -B "$out/modules" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" >/dev/null
 cmake --build "$out/modules" -j "$jobs"
 
