@@ -52,14 +52,21 @@ void SyncParent(const char* path) {
   SyncFolder(ParentOf(path));
 }
 
-// Folders that received a write-through rename not yet made durable (see FlushMoves).
+// Folders that received a write-through rename not yet made durable (see FlushMoves), and the one
+// of them that received the last: the files of a folder are moved one after another.
 std::set<std::string> g_unsyncedFolders;
+const std::string* g_lastUnsynced = nullptr;
 
 // Leaves the sync of a write-through rename into `path` to FlushMoves: the folders of a whole tree
 // are synced once each instead of once for every file.
 void DeferSync(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (g_lastUnsynced != nullptr && slash != nullptr && slash != path &&
+      g_lastUnsynced->compare(0, std::string::npos, path, static_cast<size_t>(slash - path)) == 0) {
+    return;
+  }
   try {
-    g_unsyncedFolders.insert(ParentOf(path));
+    g_lastUnsynced = &*g_unsyncedFolders.insert(ParentOf(path)).first;
   } catch (const std::bad_alloc&) {
     SyncParent(path);
   }
@@ -264,6 +271,7 @@ namespace posix_layer {
 void FlushMoves() {
   for (const std::string& folder : g_unsyncedFolders) SyncFolder(folder);
   g_unsyncedFolders.clear();
+  g_lastUnsynced = nullptr;
 }
 
 }  // namespace posix_layer
