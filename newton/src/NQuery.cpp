@@ -16,6 +16,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "BoxSweep.h"
+#include "ConvexRay.h"
 #include "Matrix.h"
 #include "NBody.h"
 #include "NShape.h"
@@ -230,6 +231,18 @@ bool startsInside(const btVector3& p, const btCollisionShape* shape, const btTra
     return btGjkEpaSolver2::SignedDistance(p, 0, static_cast<const btConvexShape*>(shape), at, r) < 0;
 }
 
+// The layer's collision behind one part of a body's Bullet shape, when the layer meets rays on it itself: a
+// convex primitive or hull (a compound's child by index), or the tree whose mesh the part is.
+const NShape* layerPart(const NShape* shape, const btCollisionShape* part, int index) {
+    if (shape->tree()) return part == shape->tree()->shape() ? shape : nullptr;
+    const NShape* own = shape;
+    if (shape->kind() == ShapeKind::Compound) {
+        if (index < 0 || static_cast<std::size_t>(index) >= shape->children().size()) return nullptr;
+        own = shape->children()[static_cast<std::size_t>(index)];
+    }
+    return own->isConvex() && own->pieces().size() == 1 && own->pieces()[0].core == part ? own : nullptr;
+}
+
 // The ray's nearest hit on one body before hit.fraction; false when there is none.
 bool rayAgainstBody(const btVector3& from, const btVector3& to, NBody* body, RayHit& hit) {
     btRigidBody* rigid = body->rigid();
@@ -243,6 +256,28 @@ bool rayAgainstBody(const btVector3& from, const btVector3& to, NBody* body, Ray
             hit.normal.setZero();
             hit.index = index;
             met = true;
+        } else if (const NShape* own = layerPart(body->shape(), part, index)) {
+            // The layer's own parts are met as the library meets them: convex ones in closed form, tree faces
+            // from the front only, against the plane of each face's stored normal.
+            btScalar fraction = hit.fraction;
+            btVector3 normal(0, 0, 0);
+            int partIndex = index;
+            if (own->tree()) {
+                NTreeMesh::RayHit face;
+                if (own->tree()->rayCast(at.invXform(from), at.invXform(to), hit.fraction, face)) {
+                    fraction = face.fraction;
+                    normal = at.getBasis() * face.normal;
+                    partIndex = face.triangle;
+                }
+            } else {
+                convexRayCast(*own, at, from, to, hit.fraction, fraction, normal);
+            }
+            if (fraction < hit.fraction) {
+                hit.fraction = fraction;
+                hit.normal = normal;
+                hit.index = partIndex;
+                met = true;
+            }
         } else {
             // Bullet's query for the other shapes; tree faces are met from the front only.
             NearestRayHit bullet;

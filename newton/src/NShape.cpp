@@ -16,6 +16,7 @@
 #include "NTreeMesh.h"
 #include "Polyhedron.h"
 #include "NWorld.h"
+#include "ShapeLimits.h"
 
 namespace newton {
 namespace {
@@ -44,6 +45,8 @@ NewtonCollision* create(const NewtonWorld* w, ShapeKind kind, int shapeId, const
     if (!w) return nullptr;
     btTransform t;
     if (!readMatrix(offset, t)) return nullptr;
+    if (!withinLimits(t.getOrigin().x()) || !withinLimits(t.getOrigin().y()) || !withinLimits(t.getOrigin().z()))
+        return nullptr;
     NShape* shape = nullptr;
     try {
         shape = new NShape(NWorld::from(w), kind, shapeId);
@@ -61,6 +64,13 @@ NewtonCollision* create(const NewtonWorld* w, ShapeKind kind, int shapeId, const
 bool allFinite(std::initializer_list<float> values) {
     for (float v : values)
         if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// Whether the sizes a primitive keeps (and writes) stay within the shape limits.
+bool keepable(std::initializer_list<btScalar> values) {
+    for (btScalar v : values)
+        if (!withinLimits(static_cast<float>(v))) return false;
     return true;
 }
 
@@ -89,7 +99,15 @@ void NShape::setTreePiece(btCollisionShape* core) {
     m_pieces.push_back(Piece{core, btTransform::getIdentity()});
 }
 
+NewtonCollision* NShape::createNull(const NewtonWorld* world, int shapeId, const float* offset) {
+    return create(world, ShapeKind::Null, shapeId, offset, [](NShape& s, const btTransform& t) {
+        s.m_offset = t;
+        return true;
+    });
+}
+
 void NShape::setPrimitive(btCollisionShape* core, const btTransform& offset, const MassProperties& own) {
+    m_offset = offset;
     m_core = core;
     m_pieces.push_back(Piece{core, offset});
     m_mass = own.transformed(offset);
@@ -119,6 +137,7 @@ NewtonCollision* NewtonCreateBox(const NewtonWorld* world, dFloat dx, dFloat dy,
     if (!newton::allFinite({dx, dy, dz})) return nullptr;
     return newton::create(world, ShapeKind::Box, shapeID, offsetMatrix, [&](NShape& s, const btTransform& t) {
         const btVector3 full(newton::size(dx), newton::size(dy), newton::size(dz));
+        if (!newton::keepable({full.x(), full.y(), full.z()})) return false;
         const btVector3 half = full / 2;
         btBoxShape* box = new btBoxShape(half);
         box->setMargin(newton::innerMargin(half[half.minAxis()]));
@@ -131,6 +150,7 @@ NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, dFloat radiusX, dF
                                     int shapeID, const dFloat* offsetMatrix) {
     if (!newton::allFinite({radiusX, radiusY, radiusZ})) return nullptr;
     const btVector3 r(newton::size(radiusX), newton::size(radiusY), newton::size(radiusZ));
+    if (!newton::keepable({r.x(), r.y(), r.z()})) return nullptr;
     if (r.x() == r.y() && r.y() == r.z()) {
         return newton::create(world, ShapeKind::Sphere, shapeID, offsetMatrix, [&](NShape& s, const btTransform& t) {
             s.setPrimitive(new btSphereShape(r.x()), t, newton::sphereMass(r.x()));
@@ -148,6 +168,7 @@ NewtonCollision* NewtonCreateCone(const NewtonWorld* world, dFloat radius, dFloa
     if (!newton::allFinite({radius, height})) return nullptr;
     return newton::create(world, ShapeKind::Cone, shapeID, offsetMatrix, [&](NShape& s, const btTransform& t) {
         const btScalar r = newton::size(radius), h = newton::size(height);
+        if (!newton::keepable({r, h})) return false;
         btConeShapeX* cone = new btConeShapeX(r, h);
         cone->setMargin(std::min(newton::kConeMargin, std::min(r, h) * newton::kInnerMarginShare));
         s.setPrimitive(cone, t, newton::coneMass(r, h));
@@ -161,6 +182,7 @@ NewtonCollision* NewtonCreateCapsule(const NewtonWorld* world, dFloat radius, dF
     return newton::create(world, ShapeKind::Capsule, shapeID, offsetMatrix, [&](NShape& s, const btTransform& t) {
         const btScalar r = newton::size(radius), h = newton::size(height);
         const btScalar halfCylinder = std::max(newton::kCapsuleMinHalfCylinder, h / 2 - r);
+        if (!newton::keepable({r, 2 * (halfCylinder + r)})) return false;
         s.setPrimitive(new btCapsuleShapeX(r, 2 * halfCylinder), t, newton::capsuleMass(r, h));
         return true;
     });
@@ -171,6 +193,7 @@ NewtonCollision* NewtonCreateCylinder(const NewtonWorld* world, dFloat radius, d
     if (!newton::allFinite({radius, height})) return nullptr;
     return newton::create(world, ShapeKind::Cylinder, shapeID, offsetMatrix, [&](NShape& s, const btTransform& t) {
         const btScalar r = newton::size(radius), h = newton::size(height);
+        if (!newton::keepable({r, h})) return false;
         btCylinderShapeX* cyl = new btCylinderShapeX(btVector3(h / 2, r, r));
         cyl->setMargin(newton::innerMargin(std::min(h / 2, r)));
         s.setPrimitive(cyl, t, newton::cylinderMass(r, h));
@@ -186,6 +209,7 @@ NewtonCollision* NewtonCreateChamferCylinder(const NewtonWorld* world, dFloat ra
                               const btScalar h = newton::size(height);
                               const btScalar rim = h / 2;
                               const btScalar core = std::max(newton::kChamferMinCore, std::fabs(radius) - rim);
+                              if (!newton::keepable({core + rim, h})) return false;
                               // A flat disc of the core radius swept by a sphere of the rim radius: the cylinder's
                               // margin is exactly that sphere.
                               btCylinderShapeX* cyl = new btCylinderShapeX(btVector3(rim, core + rim, core + rim));
@@ -206,7 +230,7 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
         const char* base = reinterpret_cast<const char*>(vertexCloud);
         for (int i = 0; i < count; ++i) {
             const float* p = reinterpret_cast<const float*>(base + static_cast<size_t>(i) * strideInBytes);
-            if (!newton::finite3(p)) continue;
+            if (!newton::withinLimits(p[0]) || !newton::withinLimits(p[1]) || !newton::withinLimits(p[2])) continue;
             const btVector3 v = newton::vec3(p);
             bool near = false;
             for (const btVector3& q : points) {
@@ -220,7 +244,19 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
         if (points.size() < 4) return false;
         btConvexHullComputer hull;
         hull.compute(points[0].m_floats, static_cast<int>(sizeof(btVector3)), static_cast<int>(points.size()), 0, 0);
-        if (hull.vertices.size() < 4) return false;
+        newton::snapToPoints(hull.vertices, points.data(), static_cast<int>(points.size()));
+        if (hull.vertices.size() < 4 || hull.vertices.size() > static_cast<int>(newton::kMaxHullVertices) ||
+            hull.edges.size() > static_cast<int>(newton::kMaxHullHalfEdges))
+            return false;
+        for (int f = 0; f < hull.faces.size(); ++f) {
+            const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+            const btConvexHullComputer::Edge* e = first;
+            std::uint32_t points = 0;
+            do {
+                e = e->getNextEdgeOfFace();
+            } while (e != first && ++points < newton::kMaxHullFacePoints);
+            if (e != first) return false;
+        }
         newton::MeshIntegrator mesh;
         btVector3 lo = hull.vertices[0], hi = hull.vertices[0];
         for (int i = 0; i < hull.vertices.size(); ++i) {
@@ -256,7 +292,7 @@ NewtonCollision* NewtonCreateCompoundCollision(const NewtonWorld* world, int cou
     if (count < 1 || !collisionPrimitiveArray) return nullptr;
     for (int i = 0; i < count; ++i) {
         const NShape* child = collisionPrimitiveArray[i] ? NShape::from(collisionPrimitiveArray[i]) : nullptr;
-        if (!child || !child->isConvex()) return nullptr;
+        if (!child || !child->isConvex() || child->pieces().empty()) return nullptr;
     }
     return newton::create(world, ShapeKind::Compound, shapeID, nullptr, [&](NShape& s, const btTransform&) {
         for (int i = 0; i < count; ++i) s.addChild(NShape::from(collisionPrimitiveArray[i]));

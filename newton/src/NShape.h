@@ -16,7 +16,8 @@ class NWorld;
 class NTreeMesh;
 class Polyhedron;
 
-enum class ShapeKind { Box, Sphere, Ellipsoid, Cylinder, Cone, Capsule, ChamferCylinder, ConvexHull, Compound, Tree };
+// Null is a convex collision without volume or pieces: it meets nothing.
+enum class ShapeKind { Null, Box, Sphere, Ellipsoid, Cylinder, Cone, Capsule, ChamferCylinder, ConvexHull, Compound, Tree };
 
 class NShape : public NewtonCollision, public LayerObject {
 public:
@@ -32,6 +33,8 @@ public:
     NShape& operator=(const NShape&) = delete;
 
     static NShape* from(const NewtonCollision* c) { return static_cast<NShape*>(const_cast<NewtonCollision*>(c)); }
+    // A null collision placed at offset (NULL: identity), or NULL when memory runs out or offset is bad.
+    static NewtonCollision* createNull(const NewtonWorld* world, int shapeId, const float* offset);
 
     void addRef() { ++m_refs; }
     // Drops one reference and deletes the collision at none.
@@ -52,6 +55,8 @@ public:
 
     // For the creators: a primitive core placed at offset, and the solid's own mass properties.
     void setPrimitive(btCollisionShape* core, const btTransform& offset, const MassProperties& own);
+    // The collision's own placement: a primitive's piece, or what a null collision was made with.
+    const btTransform& offset() const { return m_offset; }
     // For the compound creator: takes a reference to child and copies its pieces.
     void addChild(NShape* child);
     // For the compound creator, once the children are in.
@@ -80,6 +85,7 @@ private:
     LayerVector<Piece> m_pieces;
     LayerVector<NShape*> m_children;     // a compound's referenced children
     MassProperties m_mass;
+    btTransform m_offset = btTransform::getIdentity();
 };
 
 }  // namespace newton

@@ -9,6 +9,7 @@
 
 #include "NShape.h"
 #include "NWorld.h"
+#include "ShapeLimits.h"
 
 namespace newton {
 namespace {
@@ -24,6 +25,23 @@ btVector3 areaVector(const LayerVector<float>& v, const NTreeMesh::Face& f) {
         n += a.cross(b);
     }
     return n;
+}
+
+// The unit normal of a polygon as its winding gives it: the sum of its fan's cross products, in double
+// precision; zero for a polygon without area.
+void windingNormal(const float* p, std::size_t strideFloats, std::uint32_t count, float* out) {
+    double n[3] = {0, 0, 0};
+    for (std::uint32_t j = 1; j + 1 < count; ++j) {
+        const float* a = p + j * strideFloats;
+        const float* b = p + (j + 1) * strideFloats;
+        const double u[3] = {double(a[0]) - p[0], double(a[1]) - p[1], double(a[2]) - p[2]};
+        const double v[3] = {double(b[0]) - p[0], double(b[1]) - p[1], double(b[2]) - p[2]};
+        n[0] += u[1] * v[2] - u[2] * v[1];
+        n[1] += u[2] * v[0] - u[0] * v[2];
+        n[2] += u[0] * v[1] - u[1] * v[0];
+    }
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; ++k) out[k] = len > 0 ? static_cast<float>(n[k] / len) : 0.0f;
 }
 
 template <class T>
@@ -47,12 +65,12 @@ void NTreeMesh::beginBuild() {
     m_faces.clear();
 }
 
-bool NTreeMesh::addFace(int count, const float* points, int strideBytes, int attribute) {
+bool NTreeMesh::addFace(int count, const float* points, int strideBytes, int attribute, const float* normal) {
     if (count < 3 || !points || strideBytes < static_cast<int>(3 * sizeof(float))) return false;
     const char* base = reinterpret_cast<const char*>(points);
     for (int i = 0; i < count; ++i) {
         const float* p = reinterpret_cast<const float*>(base + static_cast<std::size_t>(i) * strideBytes);
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return false;
+        if (!withinLimits(p[0]) || !withinLimits(p[1]) || !withinLimits(p[2])) return false;
     }
     if (m_vertices.size() / 3 + static_cast<std::size_t>(count) > UINT32_MAX / 3) throw std::bad_alloc();
     // Room first (growing geometrically), so a failure leaves both lists as they were.
@@ -63,7 +81,13 @@ bool NTreeMesh::addFace(int count, const float* points, int strideBytes, int att
         const float* p = reinterpret_cast<const float*>(base + static_cast<std::size_t>(i) * strideBytes);
         m_vertices.insert(m_vertices.end(), p, p + 3);
     }
-    m_faces.push_back(Face{first, static_cast<std::uint32_t>(count), attribute});
+    Face face{first, static_cast<std::uint32_t>(count), attribute, {0, 0, 0}};
+    if (normal) {
+        for (int k = 0; k < 3; ++k) face.normal[k] = normal[k];
+    } else {
+        windingNormal(&m_vertices[3 * static_cast<std::size_t>(first)], 3, face.count, face.normal);
+    }
+    m_faces.push_back(face);
     return true;
 }
 
@@ -230,32 +254,102 @@ void NTreeMesh::mergeCoplanarFaces() {
             const Face& given = m_faces[f];
             vertices.insert(vertices.end(), m_vertices.begin() + 3 * given.first,
                             m_vertices.begin() + 3 * (given.first + given.count));
-            faces.push_back(Face{first, given.count, given.attribute});
+            faces.push_back(given);
+            faces.back().first = first;
             continue;
         }
         for (std::uint32_t id : loops[f].ids)
             for (int k = 0; k < 3; ++k) vertices.push_back(points[id][k]);
-        faces.push_back(Face{first, static_cast<std::uint32_t>(loops[f].ids.size()), loops[f].attribute});
+        Face merged{first, static_cast<std::uint32_t>(loops[f].ids.size()), loops[f].attribute, {0, 0, 0}};
+        windingNormal(&vertices[3 * static_cast<std::size_t>(first)], 3, merged.count, merged.normal);
+        faces.push_back(merged);
     }
     m_vertices.swap(vertices);
     m_faces.swap(faces);
 }
 
 int NTreeMesh::triangleAttribute(int triangle) const {
-    if (triangle < 0 || static_cast<std::size_t>(triangle) >= m_triangleAttributes.size()) return 0;
-    return m_triangleAttributes[static_cast<std::size_t>(triangle)];
+    if (triangle < 0 || static_cast<std::size_t>(triangle) >= m_triangleFaces.size()) return 0;
+    return m_faces[m_triangleFaces[static_cast<std::size_t>(triangle)]].attribute;
+}
+
+namespace {
+
+// A segment runs against a face when its direction has at least this share of its length against the normal.
+constexpr btScalar kRayGrazing = btScalar(0.0175);
+// Share of an edge's length by which a point may lie outside it and still be on the face.
+constexpr btScalar kRayEdgeTolerance = btScalar(1e-5);
+// Fractions this close meet faces at the same point.
+constexpr btScalar kRayTie = btScalar(1e-6);
+
+// Collects the faces whose triangles the segment's path crosses in the Bullet hierarchy, and tests each face.
+struct FaceRay : btTriangleCallback {
+    const LayerVector<float>* vertices;
+    const LayerVector<NTreeMesh::Face>* faces;
+    const LayerVector<std::uint32_t>* triangleFaces;
+    btVector3 from, to;
+    btScalar limit;
+    bool found = false;
+    std::uint32_t face = 0;  // of the hit
+    NTreeMesh::RayHit hit;
+
+    void processTriangle(btVector3*, int, int triangleIndex) override {
+        if (triangleIndex < 0 || static_cast<std::size_t>(triangleIndex) >= triangleFaces->size()) return;
+        const std::uint32_t faceIndex = (*triangleFaces)[static_cast<std::size_t>(triangleIndex)];
+        const NTreeMesh::Face& f = (*faces)[faceIndex];
+        const btVector3 n(f.normal[0], f.normal[1], f.normal[2]);
+        const btVector3 d = to - from;
+        const btScalar along = n.dot(d);
+        if (!(along < -kRayGrazing * d.length())) return;
+        const btVector3 last = point(*vertices, f.first + f.count - 1);
+        const btScalar t = n.dot(last - from) / along;
+        // Where faces meet at one point, the one last in the tree's order is met, as the library meets it.
+        if (!(t >= 0) || !(t < limit + (found ? kRayTie : 0))) return;
+        if (found && t > limit - kRayTie && faceIndex < face) return;
+        const btVector3 q = from + d * t;
+        for (std::uint32_t i = 0; i < f.count; ++i) {
+            const btVector3 a = point(*vertices, f.first + i);
+            const btVector3 b = point(*vertices, f.first + (i + 1) % f.count);
+            const btVector3 edge = b - a;
+            if (edge.cross(q - a).dot(n) < -kRayEdgeTolerance * edge.length2()) return;
+        }
+        limit = t;
+        found = true;
+        face = faceIndex;
+        hit.fraction = t;
+        hit.normal = n;
+        hit.attribute = f.attribute;
+        hit.triangle = triangleIndex;
+    }
+};
+
+}  // namespace
+
+bool NTreeMesh::rayCast(const btVector3& from, const btVector3& to, btScalar limit, RayHit& hit) const {
+    if (!m_bvh) return false;
+    FaceRay ray;
+    ray.vertices = &m_vertices;
+    ray.faces = &m_faces;
+    ray.triangleFaces = &m_triangleFaces;
+    ray.from = from;
+    ray.to = to;
+    ray.limit = limit;
+    m_bvh->performRaycast(&ray, from, to);
+    if (ray.found) hit = ray.hit;
+    return ray.found;
 }
 
 void NTreeMesh::endBuild(bool optimize) {
     dropDegenerateFaces();
     if (optimize) mergeCoplanarFaces();
-    LayerVector<std::int32_t> attributes;
+    LayerVector<std::uint32_t> triangleFaces;
     btTriangleMesh* mesh = nullptr;
     btBvhTriangleMeshShape* bvh = nullptr;
     btTriangleInfoMap* edges = nullptr;
     try {
         mesh = new btTriangleMesh(true, false);
-        for (const Face& f : m_faces) {
+        for (std::uint32_t face = 0; face < m_faces.size(); ++face) {
+            const Face& f = m_faces[face];
             // A fan from the first point; the soup is not required to be convex per face, but fans of the
             // convex faces a level is made of cover them exactly.
             const btVector3 a = point(m_vertices, f.first);
@@ -263,10 +357,10 @@ void NTreeMesh::endBuild(bool optimize) {
                 const btVector3 b = point(m_vertices, f.first + i), c = point(m_vertices, f.first + i + 1);
                 if ((b - a).cross(c - a).length() / 2 < kMinFaceArea) continue;
                 mesh->addTriangle(a, b, c, false);
-                attributes.push_back(f.attribute);
+                triangleFaces.push_back(face);
             }
         }
-        if (!attributes.empty()) {
+        if (!triangleFaces.empty()) {
             bvh = new btBvhTriangleMeshShape(mesh, true, true);
             // Contacts on an edge shared by two triangles of one surface get the surface's normal
             // (see NDispatcher), so bodies slide over the edges instead of catching on them.
@@ -291,7 +385,7 @@ void NTreeMesh::endBuild(bool optimize) {
         m_mesh = nullptr;
         m_bvh = nullptr;
     }
-    m_triangleAttributes.swap(attributes);
+    m_triangleFaces.swap(triangleFaces);
 }
 
 }  // namespace newton

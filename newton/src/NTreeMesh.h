@@ -28,6 +28,15 @@ public:
         std::uint32_t first;  // index of its first vertex in vertices()
         std::uint32_t count;
         std::int32_t attribute;
+        float normal[3];      // unit normal; the face is seen from this side only
+    };
+
+    // The nearest face a segment enters from the front.
+    struct RayHit {
+        btScalar fraction;  // of the segment
+        btVector3 normal;   // the face's normal
+        std::int32_t attribute;
+        int triangle;       // a triangle of the Bullet mesh the face is made of
     };
 
     NTreeMesh();
@@ -38,9 +47,9 @@ public:
     // Forgets the faces; the Bullet shape stays until the next endBuild.
     void beginBuild();
     // Adds a polygon of count points (x, y, z floats) strideBytes apart. False, adding nothing, when the
-    // polygon has fewer than 3 points, a stride below 12 bytes or a point that is not finite. Throws
-    // std::bad_alloc.
-    bool addFace(int count, const float* points, int strideBytes, int attribute);
+    // polygon has fewer than 3 points, a stride below 12 bytes or a point beyond the shape limits. normal, when
+    // given, is the face's front (else it follows the winding). Throws std::bad_alloc.
+    bool addFace(int count, const float* points, int strideBytes, int attribute, const float* normal = nullptr);
     // Drops degenerate faces, optionally merges coplanar neighbours of one attribute, and builds the Bullet
     // mesh. Throws std::bad_alloc (the tree then keeps its previous mesh).
     void endBuild(bool optimize);
@@ -52,6 +61,10 @@ public:
     btCollisionShape* shape() const { return m_bvh ? static_cast<btCollisionShape*>(m_bvh) : m_empty; }
     // The face attribute of a triangle of the Bullet mesh.
     int triangleAttribute(int triangle) const;
+    // The nearest face the segment from -> to (in the tree's frame) enters from its front side before fraction
+    // limit: the segment must run against the face's normal, and it is measured against the plane through the
+    // face's last point. False when it meets none.
+    bool rayCast(const btVector3& from, const btVector3& to, btScalar limit, RayHit& hit) const;
 
 private:
     void dropDegenerateFaces();
@@ -59,7 +72,7 @@ private:
 
     LayerVector<float> m_vertices;
     LayerVector<Face> m_faces;
-    LayerVector<std::int32_t> m_triangleAttributes;
+    LayerVector<std::uint32_t> m_triangleFaces;  // the face each triangle of the Bullet mesh comes from
     btTriangleMesh* m_mesh = nullptr;
     btBvhTriangleMeshShape* m_bvh = nullptr;
     btTriangleInfoMap* m_edges = nullptr;  // which triangle edges are internal, for smooth sliding

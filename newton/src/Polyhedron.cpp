@@ -47,10 +47,20 @@ void ring(btAlignedObjectArray<btVector3>& out, btScalar x, btScalar r) {
 
 }  // namespace
 
+void snapToPoints(btAlignedObjectArray<btVector3>& corners, const btVector3* points, int count) {
+    for (int i = 0; i < corners.size(); ++i) {
+        int best = 0;
+        for (int j = 1; j < count; ++j)
+            if (points[j].distance2(corners[i]) < points[best].distance2(corners[i])) best = j;
+        if (count > 0) corners[i] = points[best];
+    }
+}
+
 bool Polyhedron::fromPoints(const btVector3* points, int count) {
     btConvexHullComputer hull;
     hull.compute(points[0].m_floats, static_cast<int>(sizeof(btVector3)), count, 0, 0);
     if (hull.vertices.size() < 4 || hull.faces.size() < 4) return false;
+    snapToPoints(hull.vertices, points, count);
     m_points = hull.vertices;
     btScalar volume = 0;
     for (int f = 0; f < hull.faces.size(); ++f) {
@@ -70,6 +80,33 @@ bool Polyhedron::fromPoints(const btVector3* points, int count) {
     }
     m_volume = volume;
     return volume > 0;
+}
+
+Polyhedron* Polyhedron::fromFaces(const btVector3* points, int pointCount, const std::uint32_t* indices,
+                                  const std::uint32_t* faceSizes, std::size_t faceCount) {
+    Polyhedron* p = new Polyhedron();
+    try {
+        for (int i = 0; i < pointCount; ++i) p->m_points.push_back(points[i]);
+        btScalar volume = 0;
+        for (std::size_t f = 0; f < faceCount; ++f) {
+            const std::uint32_t start = static_cast<std::uint32_t>(p->m_indices.size());
+            for (std::uint32_t i = 0; i < faceSizes[f]; ++i) p->m_indices.push_back(*indices++);
+            p->m_faceStarts.push_back(start);
+            p->m_faceSizes.push_back(faceSizes[f]);
+            const btVector3& a = points[p->m_indices[start]];
+            for (std::uint32_t i = start + 1; i + 1 < p->m_indices.size(); ++i)
+                volume += a.dot(points[p->m_indices[i]].cross(points[p->m_indices[i + 1]])) / 6;
+        }
+        p->m_volume = volume;
+    } catch (...) {
+        delete p;
+        throw;
+    }
+    if (!(p->m_volume > 0)) {
+        delete p;
+        return nullptr;
+    }
+    return p;
 }
 
 const Polyhedron* Polyhedron::of(const NShape& shape) {

@@ -2,6 +2,7 @@
 // frame before its offset: for polygon iteration and for buoyancy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
@@ -18,6 +19,10 @@ class NShape;
 constexpr int kRoundSegments = 24;
 constexpr int kRoundRings = 12;
 
+// Bullet's hull computer works on a grid and hands back its corners slightly moved: puts each back on the nearest
+// of the points the hull was computed from.
+void snapToPoints(btAlignedObjectArray<btVector3>& corners, const btVector3* points, int count);
+
 class Polyhedron : public LayerObject {
 public:
     // The polyhedron of a convex primitive or hull core; NULL when it has no volume. Throws std::bad_alloc.
@@ -25,6 +30,17 @@ public:
     // The polyhedron of a convex collision (primitive or hull, not compound), kept with it; NULL when it has
     // none. Throws std::bad_alloc.
     static const Polyhedron* of(const NShape& shape);
+    // The polyhedron of given faces, kept in their order: faceSizes[f] indices into points for each face f,
+    // counter-clockwise seen from outside. NULL when it has no volume. Throws std::bad_alloc.
+    static Polyhedron* fromFaces(const btVector3* points, int pointCount, const std::uint32_t* indices,
+                                 const std::uint32_t* faceSizes, std::size_t faceCount);
+    // Its points, some of which faces may not use.
+    int pointCount() const { return m_points.size(); }
+    const btVector3& pointAt(int i) const { return m_points[i]; }
+    // Index in pointAt of face f's point i.
+    std::uint32_t index(int f, int i) const {
+        return m_indices[m_faceStarts[static_cast<std::size_t>(f)] + static_cast<std::size_t>(i)];
+    }
 
     int faceCount() const { return static_cast<int>(m_faceSizes.size()); }
     // Face f's points, counter-clockwise seen from outside.

@@ -40,7 +40,7 @@ public:
         for (int f = 0; f < poly->faceCount(); ++f) {
             points.resize(static_cast<std::size_t>(poly->faceSize(f)));
             for (int i = 0; i < poly->faceSize(f); ++i) points[static_cast<std::size_t>(i)] = poly->point(f, i);
-            emit(t, poly->faceSize(f), points.data(), nullptr, shape.shapeId());
+            emit(t, poly->faceSize(f), points.data(), nullptr, 0);  // convex faces carry no id of their own
         }
     }
 

@@ -1,37 +1,48 @@
-// Decodes the layer's serialisation format (see SerialFormat.h) from untrusted bytes: a bounded parser that
-// checks every length, count, index and float before it builds anything.
+// Decodes Newton 2.34's serialisation format (see BlobLayout.h) from untrusted bytes, asking the stream for the
+// pieces the library asks for. A bounded reader: it checks every kind, count, index, float and link before it
+// builds anything, reads at most kMaxBlobBytes, and expects the end marker where the body ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "Memory.h"
 #include "Newton.h"
 
 namespace newton {
 
 class ShapeReader {
 public:
-    // Pulls one blob through read (the header, then the payload in one call) and builds its collision in world;
-    // NULL when the bytes are not a valid collision or memory runs out.
+    // Pulls one blob through read and builds its collision in world; NULL (with nothing left allocated) when
+    // the bytes are not a valid collision or memory runs out.
     static NewtonCollision* read(const NewtonWorld* world, NewtonDeserialize read, void* handle);
-    // The same over bytes already in memory (size bytes at data).
-    static NewtonCollision* parse(const NewtonWorld* world, const unsigned char* header,
-                                  const unsigned char* payload, std::size_t payloadSize);
 
 private:
-    ShapeReader(const unsigned char* data, std::size_t size) : m_at(data), m_end(data + size) {}
-    std::size_t left() const { return static_cast<std::size_t>(m_end - m_at); }
-    bool u16(std::uint16_t& v);
-    bool u32(std::uint32_t& v);
-    bool f32(float& v);  // false also for a value that is not finite or out of range
-    bool matrix(float* m);
-    NewtonCollision* shape(const NewtonWorld* world, std::uint16_t kind);
-    NewtonCollision* convex(const NewtonWorld* world, std::uint16_t kind);
-    NewtonCollision* compound(const NewtonWorld* world);
-    NewtonCollision* tree(const NewtonWorld* world);
+    struct Header {
+        std::uint32_t kind;
+        std::int32_t userId;
+        float matrix[16];
+    };
 
-    const unsigned char* m_at;
-    const unsigned char* m_end;
+    ShapeReader(const NewtonWorld* world, NewtonDeserialize read, void* handle)
+        : m_world(world), m_read(read), m_handle(handle) {}
+    // The next size bytes of the stream into out; false past the cap.
+    bool bytes(void* out, std::size_t size);
+    bool words(std::uint32_t* out, std::size_t count);
+    bool floats(float* out, std::size_t count);
+    bool endMarker();
+    // A whole blob; convexOnly for a compound's children.
+    NewtonCollision* shape(bool convexOnly);
+    bool header(Header& h);
+    NewtonCollision* primitive(const Header& h);
+    NewtonCollision* hull(const Header& h);
+    NewtonCollision* compound(const Header& h);
+    NewtonCollision* tree(const Header& h);
+
+    const NewtonWorld* m_world;
+    NewtonDeserialize m_read;
+    void* m_handle;
+    std::size_t m_consumed = 0;
 };
 
 }  // namespace newton

@@ -122,7 +122,7 @@ TEST_F(PolygonTest, ABoxReportsSixOutwardQuadsPlacedByOffsetAndMatrix) {
     std::map<int, int> outwardAxes;
     for (const Face& f : got) {
         EXPECT_EQ(f.count(), 4);
-        EXPECT_EQ(f.id, 5);
+        EXPECT_EQ(f.id, 0);  // a convex collision's faces carry no id, as the library walks them
         float n[3];
         f.normal(n);
         // The box's centre is at the matrix applied to (0, 1, 0): (99, 0, 0).
