@@ -182,3 +182,190 @@ TEST_F(SerializeTest, AnEmptyTreeIsValidAndHoldsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sample with one rule of the format broken.
+struct Damage {
+    const char* what;
+    const char* sample;
+    std::function<void(Bytes&)> edit;
+};
+
+void truncate(Bytes& b, std::size_t drop) { b.resize(b.size() - drop); }
+
+// Offsets in the samples: box, sphere, ellipsoid and cone bodies at 96; the cube hull's vertices at 124,
+// half-edges at 252 and faces at 636; the compound's children at 112 and node records at 472; the two-triangle
+// tree's points at 112, index words at 220 and its one node at 292.
+const std::vector<Damage>& damages() {
+    static const std::vector<Damage> table = {
+        {"no bytes at all", "box.bin", [](Bytes& b) { b.clear(); }},
+        {"unknown kind", "box.bin", [](Bytes& b) { put32(b, 0, 99); put32(b, 20, 99); }},
+        {"a kind the layer does not read", "box.bin", [](Bytes& b) { put32(b, 0, 7); put32(b, 20, 7); }},
+        {"inner kind differs", "box.bin", [](Bytes& b) { put32(b, 20, 2); }},
+        {"inner signature differs", "box.bin", [](Bytes& b) { b[16] ^= 1; }},
+        {"tree with a signature", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 4, 5); put32(b, 16, 5); }},
+        {"matrix not orthonormal", "box_offset.bin", [](Bytes& b) { putFloat(b, 36, 2); }},
+        {"matrix last column", "box.bin", [](Bytes& b) { putFloat(b, 32 + 60, 2); }},
+        {"matrix not a number", "box.bin", [](Bytes& b) { putFloat(b, 32 + 20, NAN); }},
+        {"translation beyond the limits", "box.bin", [](Bytes& b) { putFloat(b, 32 + 48, 2e6f); }},
+        {"compound placed off the identity", "compound.bin", [](Bytes& b) { putFloat(b, 32 + 48, 1); }},
+        {"tree placed off the identity", "tree_two_triangles.bin", [](Bytes& b) { putFloat(b, 32 + 52, 1); }},
+        {"trigger volume", "box.bin", [](Bytes& b) { put32(b, 96, 1); }},
+        {"box size not a number", "box.bin", [](Bytes& b) { putFloat(b, 100, NAN); }},
+        {"box size beyond the limits", "box.bin", [](Bytes& b) { putFloat(b, 104, 2e6f); }},
+        {"sphere of unequal radii", "sphere.bin", [](Bytes& b) { putFloat(b, 104, 1); }},
+        {"round shape's third size", "cone.bin", [](Bytes& b) { putFloat(b, 108, 1); }},
+        {"capsule height beyond the limits", "capsule.bin", [](Bytes& b) { putFloat(b, 104, 3e6f); }},
+        {"ellipsoid's unit vector", "ellipsoid.bin", [](Bytes& b) { putFloat(b, 100, 2); }},
+        {"end marker missing", "box.bin", [](Bytes& b) { truncate(b, 4); }},
+        {"end marker wrong", "box.bin", [](Bytes& b) { put32(b, 116, 0); }},
+        {"a word before the end marker", "box.bin", [](Bytes& b) { b.insert(b.end() - 4, 4, 0); }},
+        {"tree cut short", "tree_two_triangles.bin", [](Bytes& b) { truncate(b, 40); }},
+        {"hull without vertices in its edge word", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 112, 24); }},
+        {"hull vertex words disagree", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 104, 9); }},
+        {"hull trigger bit", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 104, 8 | 1 << 16); }},
+        {"hull odd half-edges", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 112, 23 | 8 << 16); }},
+        {"hull face count", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 108, 7); }},
+        {"hull more bound planes than faces", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 116, 7); }},
+        {"hull origin beyond the vertices", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 252, 8); }},
+        {"hull twin of itself", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 256, 0); }},
+        {"hull face that does not close", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 260, 0); }},
+        {"hull face beyond the half-edges", "convex_hull_cube.bin", [](Bytes& b) { put32(b, 636, 24); }},
+        {"hull vertex w", "convex_hull_cube.bin", [](Bytes& b) { putFloat(b, 124 + 12, 2); }},
+        {"hull vertex beyond the limits", "convex_hull_cube.bin", [](Bytes& b) { putFloat(b, 124, 2e6f); }},
+        {"hull not convex", "convex_hull_cube.bin", [](Bytes& b) {
+             for (int k = 0; k < 3; ++k) putFloat(b, 124 + 4 * k, getFloat(b, 124 + 4 * k) * 0.5f);
+         }},
+        {"compound without children", "compound.bin", [](Bytes& b) { put32(b, 96, 0); }},
+        {"compound of more children than it holds", "compound.bin", [](Bytes& b) { put32(b, 96, 0x7FFFFFFF); }},
+        {"compound child that is a compound", "compound.bin", [](Bytes& b) { put32(b, 112, 5); put32(b, 132, 5); }},
+        {"compound node of unknown type", "compound.bin", [](Bytes& b) { put32(b, 472 + 64, 2); }},
+        {"compound leaf with a child slot", "compound.bin", [](Bytes& b) { put32(b, 472 + 2 * 96 + 76, 1); }},
+        {"compound node with a shape slot", "compound.bin", [](Bytes& b) { put32(b, 472 + 88, 1); }},
+        {"compound leaf beyond the children", "compound.bin", [](Bytes& b) { put32(b, 472 + 2 * 96 + 68, 3); }},
+        {"compound child twice", "compound.bin", [](Bytes& b) { put32(b, 472 + 3 * 96 + 68, 0); }},
+        {"compound node of unknown parent", "compound.bin", [](Bytes& b) { put32(b, 472 + 96 + 84, 7); }},
+        {"compound node of three children", "compound.bin", [](Bytes& b) { put32(b, 472 + 4 * 96 + 84, 4); }},
+        {"compound box not a number", "compound.bin", [](Bytes& b) { putFloat(b, 472, NAN); }},
+        {"tree node counts differ", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 108, 2); }},
+        {"tree of fewer points", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 96, 5); }},
+        {"tree beyond the cap", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 100, 0x01000000); }},
+        {"tree points without nodes", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 104, 0); put32(b, 108, 0); }},
+        {"tree leaf of odd count", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 300, 0x80000000u | 7u << 25); }},
+        {"tree face of two points", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 300, 0x80000000u | 6u << 25); }},
+        {"tree face beyond the index words", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 304, 0x90000000u | 15); }},
+        {"tree face twice", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 304, 0x90000000u); }},
+        {"tree node under itself", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 304, 0); }},
+        {"tree node beyond the nodes", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 304, 1); }},
+        {"tree box corner beyond the points", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 296, 9); }},
+        {"tree vertex beyond the points", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 224, 9); }},
+        {"tree normal beyond the points", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 236, 100); }},
+        {"tree neighbour beyond the points", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 240, 50); }},
+        {"tree negative face size", "tree_two_triangles.bin", [](Bytes& b) { put32(b, 252, 0xFFFFFFFFu); }},
+        {"tree normal not unit", "tree_two_triangles.bin", [](Bytes& b) { putFloat(b, 112 + 52, -0.5f); }},
+        {"tree normal behind the face", "tree_two_triangles.bin", [](Bytes& b) { putFloat(b, 112 + 52, 1); }},
+        {"tree point not a number", "tree_two_triangles.bin", [](Bytes& b) { putFloat(b, 112, NAN); }},
+        {"tree face beyond the limits", "tree_two_triangles.bin", [](Bytes& b) { putFloat(b, 112 + 12, 1.5e6f); }},
+        {"tree single face without its node", "tree_single_quad.bin", [](Bytes& b) { put32(b, 104, 2); put32(b, 108, 2); }},
+    };
+    return table;
+}
+
+// Reads a blob, counting the bytes asked for; the collision is released again.
+struct Outcome {
+    bool made;
+    std::size_t asked;
+};
+
+Outcome readAndRelease(const NewtonWorld* world, const Bytes& b) {
+    Cursor c{&b, 0, 0, {}, false};
+    NewtonCollision* shape = NewtonCreateCollisionFromSerialization(world, Cursor::read, &c);
+    if (shape) NewtonReleaseCollision(world, shape);
+    return Outcome{shape != nullptr, c.asked};
+}
+
+}  // namespace
+
+TEST_F(SerializeTest, DamagedBlobsGiveNullWithNothingLeftAllocated) {
+    for (const Damage& d : damages()) {
+        Bytes blob = loadSample(d.sample);
+        ASSERT_TRUE(readAndRelease(world, blob).made) << d.sample;
+        const long live = g_live;
+        d.edit(blob);
+        const Outcome got = readAndRelease(world, blob);
+        EXPECT_FALSE(got.made) << d.what;
+        EXPECT_EQ(g_live, live) << d.what;
+        // Nothing read far past the blob: no loop waiting for a marker, no count trusted beyond the bytes.
+        EXPECT_LE(got.asked, blob.size() + 256) << d.what;
+    }
+}
+
+// A tree's stored hierarchy as a chain: node k holds face k and node k + 1, the last node two faces.
+Bytes chained(const Bytes& tree) {
+    Bytes b = tree;
+    const std::uint32_t points = get32(b, 96), words = get32(b, 100), nodes = get32(b, 104);
+    const std::size_t nodesAt = 112 + 12 * static_cast<std::size_t>(points) + 4 * static_cast<std::size_t>(words);
+    std::vector<std::uint32_t> faces;
+    for (std::uint32_t k = 0; k < nodes; ++k)
+        for (int side = 0; side < 2; ++side) {
+            const std::uint32_t ref = get32(b, nodesAt + 16 * k + 8 + 4 * side);
+            if (ref & 0x80000000u) faces.push_back(ref);
+        }
+    for (std::uint32_t k = 0; k < nodes; ++k) {
+        put32(b, nodesAt + 16 * k + 8, faces[k]);
+        put32(b, nodesAt + 16 * k + 12, k + 1 < nodes ? k + 1 : faces[k + 1]);
+    }
+    return b;
+}
+
+TEST_F(SerializeTest, AStoredHierarchyDeeperThanTheLibraryWalksIsRefused) {
+    for (int faces : {63, 64}) {
+        NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+        NewtonTreeCollisionBeginBuild(tree);
+        for (int i = 0; i < faces; ++i) {
+            const float x = static_cast<float>(i);
+            const float quad[] = {x, 0, 0, x, 0, 1, x + 1, 0, 1, x + 1, 0, 0};
+            NewtonTreeCollisionAddFace(tree, 4, quad, 12, i);
+        }
+        NewtonTreeCollisionEndBuild(tree, 0);
+        const Bytes blob = chained(serialize(world, tree));
+        NewtonReleaseCollision(world, tree);
+        // 62 nodes deep is what the library's walk holds; 63 is not.
+        EXPECT_EQ(readAndRelease(world, blob).made, faces == 63) << faces << " faces";
+    }
+}
+
+TEST_F(SerializeTest, MutatedSamplesNeverCrashLeakOrReadUnbounded) {
+    std::vector<Bytes> blobs = allSamples();
+    for (const Bytes& b : written()) blobs.push_back(b);
+    std::mt19937 rng(20260101);
+    const std::uint32_t words[] = {0, 1, 2, 3, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x90000000u, 0x646E6520u, 0xFFFFu};
+    for (const Bytes& good : blobs) {
+        for (int round = 0; round < 150; ++round) {
+            Bytes b = good;
+            const int edits = 1 + static_cast<int>(rng() % 3);
+            for (int e = 0; e < edits && b.size() >= 4; ++e) {
+                const std::size_t at = rng() % (b.size() - 3);
+                switch (rng() % 6) {
+                    case 0: b[at] ^= static_cast<unsigned char>(1u << (rng() % 8)); break;
+                    case 1: b[at] = static_cast<unsigned char>(rng()); break;
+                    case 2: put32(b, at & ~std::size_t(3), words[rng() % 10]); break;
+                    case 3: put32(b, at & ~std::size_t(3), get32(b, at & ~std::size_t(3)) + (rng() % 2 ? 1 : -1)); break;
+                    case 4: b.resize(at); break;
+                    default: {  // a run of bytes from another blob
+                        const Bytes& other = blobs[rng() % blobs.size()];
+                        const std::size_t from = rng() % other.size();
+                        const std::size_t n = std::min<std::size_t>(1 + rng() % 32, std::min(other.size() - from, b.size() - at));
+                        std::memcpy(b.data() + at, other.data() + from, n);
+                        break;
+                    }
+                }
+            }
+            const long live = g_live;
+            const Outcome got = readAndRelease(world, b);
+            ASSERT_EQ(g_live, live) << "round " << round;
+            ASSERT_LE(got.asked, std::size_t(64) << 20);
+        }
+    }
+}
