@@ -301,6 +301,8 @@ TEST_F(SerializeTest, DamagedBlobsGiveNullWithNothingLeftAllocated) {
     }
 }
 
+namespace {
+
 // A tree's stored hierarchy as a chain: node k holds face k and node k + 1, the last node two faces.
 Bytes chained(const Bytes& tree) {
     Bytes b = tree;
@@ -318,6 +320,8 @@ Bytes chained(const Bytes& tree) {
     }
     return b;
 }
+
+}  // namespace
 
 TEST_F(SerializeTest, AStoredHierarchyDeeperThanTheLibraryWalksIsRefused) {
     for (int faces : {63, 64}) {
@@ -368,4 +372,66 @@ TEST_F(SerializeTest, MutatedSamplesNeverCrashLeakOrReadUnbounded) {
             ASSERT_LE(got.asked, std::size_t(64) << 20);
         }
     }
+}
+
+// One set of limits where shapes are made and where they are read: what is made is written and read back,
+// what is beyond them is not made.
+TEST_F(SerializeTest, WhatTheLayerMakesItWritesAndReadsBack) {
+    const float big = 1e6f;
+    const Mat far = translated(big, -big, 0);
+    const Mat beyond = translated(1.1e6f, 0, 0);
+    struct Case {
+        const char* what;
+        std::function<NewtonCollision*()> make;
+        bool made;
+    };
+    const std::vector<Case> cases = {
+        {"box at the limits", [&] { return NewtonCreateBox(world, big, 1, big, 0, far.data()); }, true},
+        {"box beyond them", [&] { return NewtonCreateBox(world, 2e6f, 1, 1, 0, nullptr); }, false},
+        {"box placed beyond them", [&] { return NewtonCreateBox(world, 1, 1, 1, 0, beyond.data()); }, false},
+        {"capsule widened within them", [&] { return NewtonCreateCapsule(world, 4e5f, 1, 0, nullptr); }, true},
+        {"capsule widened beyond them", [&] { return NewtonCreateCapsule(world, big, 1, 0, nullptr); }, false},
+        {"cone at the limits", [&] { return NewtonCreateCone(world, big, big, 0, nullptr); }, true},
+        {"ellipsoid beyond them", [&] { return NewtonCreateSphere(world, 1, 2e6f, 1, 0, nullptr); }, false},
+        {"chamfer cylinder beyond them", [&] { return NewtonCreateChamferCylinder(world, 2e6f, 1, 0, nullptr); }, false},
+        {"hull of points at the limits", [&] {
+             const float cloud[] = {0, 0, 0, big, 0, 0, 0, big, 0, 0, 0, big};
+             return NewtonCreateConvexHull(world, 4, cloud, 12, 0, 0, nullptr);
+         }, true},
+        {"tree of faces at the limits", [&] {
+             NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+             NewtonTreeCollisionBeginBuild(tree);
+             const float at[] = {-big, 0, -big, -big, 0, big, big, 0, big};
+             NewtonTreeCollisionAddFace(tree, 3, at, 12, 1);
+             NewtonTreeCollisionEndBuild(tree, 0);
+             return tree;
+         }, true},
+    };
+    for (const Case& c : cases) {
+        NewtonCollision* shape = c.make();
+        EXPECT_EQ(shape != nullptr, c.made) << c.what;
+        if (!shape) continue;
+        const Bytes blob = serialize(world, shape);
+        NewtonCollision* back = read(blob);
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_EQ(serialize(world, back), blob) << c.what;
+        NewtonReleaseCollision(world, back);
+        NewtonReleaseCollision(world, shape);
+    }
+
+    // A tree face beyond the limits is not added, so the tree holds only the other one.
+    NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+    NewtonTreeCollisionBeginBuild(tree);
+    const float inside[] = {0, 0, 0, 0, 0, 1, 1, 0, 1};
+    const float outside[] = {0, 0, 0, 0, 0, 1, 2e6f, 0, 1};
+    NewtonTreeCollisionAddFace(tree, 3, inside, 12, 1);
+    NewtonTreeCollisionAddFace(tree, 3, outside, 12, 2);
+    NewtonTreeCollisionEndBuild(tree, 0);
+    NewtonCollision* back = read(serialize(world, tree));
+    ASSERT_NE(back, nullptr);
+    int faces = 0;
+    NewtonCollisionForEachPolygonDo(back, nullptr, countFace, &faces);
+    EXPECT_EQ(faces, 1);
+    NewtonReleaseCollision(world, back);
+    NewtonReleaseCollision(world, tree);
 }
