@@ -162,14 +162,18 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* treeCollision, int optim
 
 /* ---- serialisation and polygons ---- */
 
-/* Writes the collision through serializeFunction, in one or more calls. */
+/* Writes the collision in Newton Dynamics 2.34's serialisation format through serializeFunction, in the pieces
+ * that library writes. */
 void NewtonCollisionSerialize(const NewtonWorld* world, const NewtonCollision* collision,
                               NewtonSerialize serializeFunction, void* serializeHandle);
-/* Reads a collision written by NewtonCollisionSerialize: a new collision (one reference) or NULL when the bytes
- * are not a valid collision. */
+/* Reads a collision in Newton Dynamics 2.34's serialisation format (what NewtonCollisionSerialize writes, here or
+ * by that library), asking deserializeFunction for the pieces that library asks for: a new collision (one
+ * reference) or NULL when the bytes are not a valid collision within the layer's limits. It reads at most 64 MB
+ * and no further than the blob's end marker. */
 NewtonCollision* NewtonCreateCollisionFromSerialization(const NewtonWorld* world, NewtonDeserialize deserializeFunction,
                                                         void* serializeHandle);
-/* Calls callback once per face of the collision placed at matrix (NULL: identity) before returning. */
+/* Calls callback once per face of the collision placed at matrix (NULL: identity) before returning; the face id
+ * is a tree face's attribute and 0 for the faces of convex collisions. */
 void NewtonCollisionForEachPolygonDo(const NewtonCollision* collision, const dFloat* matrix,
                                      NewtonCollisionIterator callback, void* userData);
 
