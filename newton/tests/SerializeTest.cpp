@@ -15,9 +15,13 @@
 
 namespace {
 
-// Live blocks of the layer's heap while a test counts them.
+// Live blocks of the layer's heap while a test counts them; the heap refuses once g_refuseAfter more blocks have
+// been handed out (-1: never).
 long g_live = 0;
+long g_refuseAfter = -1;
 void* countedAlloc(int size) {
+    if (g_refuseAfter == 0) return nullptr;
+    if (g_refuseAfter > 0) --g_refuseAfter;
     ++g_live;
     return std::malloc(static_cast<size_t>(size));
 }
@@ -31,9 +35,11 @@ protected:
     void SetUp() override {
         NewtonSetMemorySystem(countedAlloc, countedFree);
         g_live = 0;
+        g_refuseAfter = -1;
         WorldTest::SetUp();
     }
     void TearDown() override {
+        g_refuseAfter = -1;
         WorldTest::TearDown();
         NewtonSetMemorySystem(nullptr, nullptr);
     }
@@ -434,4 +440,24 @@ TEST_F(SerializeTest, WhatTheLayerMakesItWritesAndReadsBack) {
     EXPECT_EQ(faces, 1);
     NewtonReleaseCollision(world, back);
     NewtonReleaseCollision(world, tree);
+}
+
+TEST_F(SerializeTest, ARefusedAllocationWhileReadingGivesNullAndLeavesNothing) {
+    for (const char* file : {"compound.bin", "tree_empty.bin", "ellipsoid.bin", "null.bin"}) {
+        const Bytes blob = loadSample(file);
+        // Every allocation of the read refused in turn, until the read needs no more than it gets.
+        for (long allowed = 0;; ++allowed) {
+            const long live = g_live;
+            g_refuseAfter = allowed;
+            const Outcome got = readAndRelease(world, blob);
+            const bool refused = g_refuseAfter == 0;
+            g_refuseAfter = -1;
+            EXPECT_EQ(g_live, live) << file << " with " << allowed << " blocks";
+            if (!refused) {
+                EXPECT_TRUE(got.made) << file;
+                break;
+            }
+            ASSERT_LT(allowed, 100000) << file;
+        }
+    }
 }
