@@ -230,7 +230,9 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
         const char* base = reinterpret_cast<const char*>(vertexCloud);
         for (int i = 0; i < count; ++i) {
             const float* p = reinterpret_cast<const float*>(base + static_cast<size_t>(i) * strideInBytes);
-            if (!newton::withinLimits(p[0]) || !newton::withinLimits(p[1]) || !newton::withinLimits(p[2])) continue;
+            if (!newton::finite3(p)) continue;
+            // A point beyond the shape limits would make a hull that cannot be written.
+            if (!newton::withinLimits(p[0]) || !newton::withinLimits(p[1]) || !newton::withinLimits(p[2])) return false;
             const btVector3 v = newton::vec3(p);
             bool near = false;
             for (const btVector3& q : points) {
@@ -251,10 +253,10 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
         for (int f = 0; f < hull.faces.size(); ++f) {
             const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
             const btConvexHullComputer::Edge* e = first;
-            std::uint32_t points = 0;
+            std::uint32_t corners = 0;
             do {
                 e = e->getNextEdgeOfFace();
-            } while (e != first && ++points < newton::kMaxHullFacePoints);
+            } while (e != first && ++corners < newton::kMaxHullFacePoints);
             if (e != first) return false;
         }
         newton::MeshIntegrator mesh;

@@ -404,6 +404,10 @@ TEST_F(SerializeTest, WhatTheLayerMakesItWritesAndReadsBack) {
              const float cloud[] = {0, 0, 0, big, 0, 0, 0, big, 0, 0, 0, big};
              return NewtonCreateConvexHull(world, 4, cloud, 12, 0, 0, nullptr);
          }, true},
+        {"hull of a point beyond them", [&] {
+             const float cloud[] = {0, 0, 0, 2e6f, 0, 0, 0, 1, 0, 0, 0, 1};
+             return NewtonCreateConvexHull(world, 4, cloud, 12, 0, 0, nullptr);
+         }, false},
         {"tree of faces at the limits", [&] {
              NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
              NewtonTreeCollisionBeginBuild(tree);
