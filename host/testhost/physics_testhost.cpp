@@ -49,6 +49,8 @@ void* memAllocTagged(int size, int tag, const char* name, int zero)
         record(format("Mem_AllocTagged(%d,%d,%s,%d)", size, tag, text(name).c_str(), zero));
     if ((h.failTag < 0 || tag == h.failTag) && !takeAllocation(h.allocationsLeft))
         return nullptr;
+    if (h.refuseOne >= 0 && h.refuseOne-- == 0)
+        return nullptr;
     return allocateBlock(h.live, size, PhysicsHost::Block{size, tag, name ? name : ""});
 }
 
@@ -308,6 +310,7 @@ void PhysicsHost::reset()
     messages.clear();
     allocationsLeft = -1;
     failTag = -1;
+    refuseOne = -1;
     recordMemory = true;
     stamp = 0;
     noCollide.clear();

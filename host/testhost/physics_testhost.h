@@ -100,6 +100,7 @@ public:
     std::map<void*, Block> live;          // blocks not yet freed
     int allocationsLeft = -1;             // >= 0: that many succeed, then every one fails
     int failTag = -1;                     // >= 0: only allocations with this tag count and fail
+    int refuseOne = -1;                   // >= 0: that many succeed, then one fails, then all succeed
     bool recordMemory = true;             // false: allocations and frees are not logged in calls
     int stamp = 0;                        // Com_CurrentStamp answer
     std::set<std::pair<int, int>> noCollide;  // entity-number pairs Ent_ShouldCollide refuses

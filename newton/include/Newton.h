@@ -62,10 +62,12 @@ typedef void (*NewtonCollisionIterator)(void* userData, int vertexCount, const d
 /* ---- memory and world ---- */
 
 /* Routes every later allocation through the pair; a NULL pair restores the runtime heap. A block is always
- * freed through the pair that allocated it. */
+ * freed through the pair that allocated it. Each world takes a reserve from the pair when it is made: when the
+ * pair refuses a block, the call under way goes on from the reserve, and until the pair gives the library a
+ * whole reserve again, creators return NULL, NewtonUpdate steps nothing and casts and iterations find nothing. */
 void NewtonSetMemorySystem(NewtonAllocMemory malloc, NewtonFreeMemory mfree);
 
-/* A new world (world box +-100 m, default material group 0), or NULL when memory runs out. */
+/* A new world (world box +-100 m, default material group 0), or NULL when memory runs out (see above). */
 NewtonWorld* NewtonCreate(void);
 /* Destroys the world with every body and collision it still holds. */
 void NewtonDestroy(const NewtonWorld* world);

@@ -35,16 +35,8 @@ NBody::NBody(NWorld* world, NShape* shape, const btTransform& m)
     rebuildShape();
     m_rigid.setCenterOfMassTransform(m);
     m_prevPosition = m_rigid.getCenterOfMassPosition();
-    try {
-        btCollisionObjectArray& objects = world->dynamics()->getCollisionObjectArray();
-        objects.reserve(objects.size() + 1);
-        world->dynamics()->addRigidBody(&m_rigid, filterGroup(), filterMask());
-    } catch (...) {
-        // Out of memory half way into Bullet's lists: take the body out again.
-        if (m_rigid.getWorldArrayIndex() >= 0) world->dynamics()->removeRigidBody(&m_rigid);
-        delete m_compound;
-        throw;
-    }
+    // Bullet's allocations never fail (see Memory.h): the body goes into its lists whole.
+    world->dynamics()->addRigidBody(&m_rigid, filterGroup(), filterMask());
     world->addBody(this);  // cannot fail after reserveBody
     shape->addRef();
 }
@@ -98,15 +90,7 @@ void NBody::updateAabb() {
 void NBody::reinsert() {
     if (!m_rigid.getBroadphaseHandle()) return;
     m_world->dynamics()->removeRigidBody(&m_rigid);
-    // Bullet lists the body before it makes its broadphase handle; when that runs out of memory the
-    // body must leave the lists again rather than be stepped without a handle. It then stays out of
-    // the simulation.
-    try {
-        m_world->dynamics()->addRigidBody(&m_rigid, filterGroup(), filterMask());
-    } catch (...) {
-        m_world->dynamics()->removeRigidBody(&m_rigid);
-        throw;
-    }
+    m_world->dynamics()->addRigidBody(&m_rigid, filterGroup(), filterMask());
     if (m_outOfWorld) m_rigid.forceActivationState(DISABLE_SIMULATION);
 }
 
@@ -334,11 +318,19 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
     if (!world || !collision) return nullptr;
     btTransform m;
     if (!newton::readMatrix(matrix, m)) return nullptr;
+    if (!newton::memoryReady()) return nullptr;
+    const newton::ShortfallWatch watch;
+    NBody* body = nullptr;
     try {
-        return new NBody(NWorld::from(world), NShape::from(collision), m);
+        body = new NBody(NWorld::from(world), NShape::from(collision), m);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (watch.failed()) {
+        body->world()->destroyBody(body);
+        return nullptr;
+    }
+    return body;
 }
 
 void NewtonDestroyBody(const NewtonWorld* world, const NewtonBody* body) {

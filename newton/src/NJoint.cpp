@@ -62,15 +62,7 @@ NJoint::~NJoint() {
 
 void NJoint::attach() {
     // Linked bodies skip each other in Bullet's collision test while the joint keeps collision off.
-    // Bullet lists the constraint before it links the bodies to it; when that runs out of memory
-    // the half-added constraint must leave the world again, or the solver meets it after the
-    // joint is gone.
-    try {
-        m_world->dynamics()->addConstraint(&m_constraint, !m_collide);
-    } catch (...) {
-        m_world->dynamics()->removeConstraint(&m_constraint);
-        throw;
-    }
+    m_world->dynamics()->addConstraint(&m_constraint, !m_collide);
     m_attached = true;
     if (!m_child->isStatic() && !m_child->frozen()) m_child->rigid()->activate(true);
 }
@@ -155,11 +147,19 @@ NewtonJoint* NewtonConstraintCreateBall(const NewtonWorld* world, const dFloat* 
     NWorld* w = NWorld::from(world);
     if (child->world() != w || child->destroyed() || (parent && (parent->world() != w || parent->destroyed())))
         return nullptr;
+    if (!newton::memoryReady()) return nullptr;
+    const newton::ShortfallWatch watch;
+    NJoint* joint = nullptr;
     try {
-        return new NJoint(w, child, parent, newton::vec3(pivotPoint));
+        joint = new NJoint(w, child, parent, newton::vec3(pivotPoint));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (watch.failed()) {
+        delete joint;
+        return nullptr;
+    }
+    return joint;
 }
 
 void NewtonBallSetConeLimits(const NewtonJoint* ball, const dFloat* pin, dFloat maxConeAngle, dFloat maxTwistAngle) {

@@ -626,8 +626,8 @@ void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat
                         NewtonWorldRayPrefilterCallback prefilter) {
     if (!world || !p0 || !p1 || !filter || !newton::finite3(p0) || !newton::finite3(p1)) return;
     const btVector3 from = newton::vec3(p0), to = newton::vec3(p1);
-    // A segment of no length crosses no surface.
-    if (from == to) return;
+    // A segment of no length crosses no surface; a layer short of memory casts nothing.
+    if (from == to || !newton::memoryReady()) return;
     try {
         newton::rayCast(NWorld::from(world), from, to, filter, userData, prefilter);
     } catch (const std::bad_alloc&) {
@@ -645,7 +645,7 @@ int NewtonWorldConvexCast(const NewtonWorld* world, const dFloat* matrix, const 
         !newton::readMatrix(matrix, start))
         return 0;
     const NShape* s = NShape::from(shape);
-    if (s->kind() == newton::ShapeKind::Tree || s->pieces().empty()) return 0;
+    if (s->kind() == newton::ShapeKind::Tree || s->pieces().empty() || !newton::memoryReady()) return 0;
     try {
         newton::LayerVector<newton::Contact> contacts;
         newton::ConvexCaster caster(NWorld::from(world), s, start, newton::vec3(target));

@@ -47,10 +47,12 @@ NewtonCollision* create(const NewtonWorld* w, ShapeKind kind, int shapeId, const
     if (!readMatrix(offset, t)) return nullptr;
     if (!withinLimits(t.getOrigin().x()) || !withinLimits(t.getOrigin().y()) || !withinLimits(t.getOrigin().z()))
         return nullptr;
+    if (!memoryReady()) return nullptr;
+    const ShortfallWatch watch;
     NShape* shape = nullptr;
     try {
         shape = new NShape(NWorld::from(w), kind, shapeId);
-        if (!build(*shape, t)) {
+        if (!build(*shape, t) || watch.failed()) {
             shape->release();
             return nullptr;
         }

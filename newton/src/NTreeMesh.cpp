@@ -404,7 +404,8 @@ NTreeMesh* treeOf(const NewtonCollision* c) { return c ? NShape::from(c)->tree()
 extern "C" {
 
 NewtonCollision* NewtonCreateTreeCollision(const NewtonWorld* world, int shapeID) {
-    if (!world) return nullptr;
+    if (!world || !newton::memoryReady()) return nullptr;
+    const newton::ShortfallWatch watch;
     NShape* shape = nullptr;
     try {
         shape = new NShape(NWorld::from(world), ShapeKind::Tree, shapeID);
@@ -413,6 +414,10 @@ NewtonCollision* NewtonCreateTreeCollision(const NewtonWorld* world, int shapeID
         shape->setTreePiece(tree->shape());
     } catch (const std::bad_alloc&) {
         if (shape) shape->release();
+        return nullptr;
+    }
+    if (watch.failed()) {
+        shape->release();
         return nullptr;
     }
     return shape;

@@ -35,20 +35,12 @@ NWorld::NWorld() {
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
     info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
-    try {
-        m_config = new btDefaultCollisionConfiguration(info);
-        m_dispatcher = new NDispatcher(m_config);
-        m_broadphase = new btDbvtBroadphase();
-        m_solver = new btSequentialImpulseConstraintSolver();
-        m_dynamics = new btDiscreteDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_config);
-    } catch (...) {
-        delete m_dynamics;
-        delete m_solver;
-        delete m_broadphase;
-        delete m_dispatcher;
-        delete m_config;
-        throw;
-    }
+    // Bullet's allocations never fail (see Memory.h): the constructors run to the end.
+    m_config = new btDefaultCollisionConfiguration(info);
+    m_dispatcher = new NDispatcher(m_config);
+    m_broadphase = new btDbvtBroadphase();
+    m_solver = new btSequentialImpulseConstraintSolver();
+    m_dynamics = new btDiscreteDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_config);
     // Every force comes from the bodies' force callbacks.
     m_dynamics->setGravity(btVector3(0, 0, 0));
     // Sleeping and static bodies keep their boxes; the layer refreshes them whenever it moves one.
@@ -180,16 +172,12 @@ void NWorld::update(btScalar seconds) {
     if (steps == 0) return;
     const btScalar dt = std::min(seconds, kMaxUpdateTime) / static_cast<btScalar>(steps);
     ++m_busy;
-    try {
-        for (NBody* b : m_bodies) b->wakeIfPending();
-        for (int i = 0; i < steps; ++i) {
-            m_dynamics->stepSimulation(dt, 0, dt);
-            --m_busy;
-            flushDeferred();
-            ++m_busy;
-        }
-    } catch (const std::bad_alloc&) {
-        // Out of memory inside Bullet: the update stops here.
+    for (NBody* b : m_bodies) b->wakeIfPending();
+    for (int i = 0; i < steps; ++i) {
+        m_dynamics->stepSimulation(dt, 0, dt);
+        --m_busy;
+        flushDeferred();
+        ++m_busy;
     }
     --m_busy;
     flushDeferred();
@@ -269,11 +257,19 @@ using newton::NWorld;
 extern "C" {
 
 NewtonWorld* NewtonCreate(void) {
+    if (!newton::memoryReady()) return nullptr;
+    const newton::ShortfallWatch watch;
+    NWorld* world = nullptr;
     try {
-        return new NWorld();
+        world = new NWorld();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (watch.failed()) {
+        delete world;
+        return nullptr;
+    }
+    return world;
 }
 
 void NewtonDestroy(const NewtonWorld* world) {
@@ -301,7 +297,7 @@ void NewtonSetMinimumFrameRate(const NewtonWorld* world, dFloat frameRate) {
 }
 
 void NewtonUpdate(const NewtonWorld* world, dFloat timestep) {
-    if (world) NWorld::from(world)->update(timestep);
+    if (world && newton::memoryReady()) NWorld::from(world)->update(timestep);
 }
 
 void NewtonSetWorldSize(const NewtonWorld* world, const dFloat* minPoint, const dFloat* maxPoint) {
@@ -316,6 +312,7 @@ void NewtonInvalidateCache(const NewtonWorld* world) {
 void NewtonWorldForEachBodyInAABBDo(const NewtonWorld* world, const dFloat* p0, const dFloat* p1,
                                     NewtonBodyIterator callback, void* userData) {
     if (!world || !p0 || !p1 || !callback || !newton::finite3(p0) || !newton::finite3(p1)) return;
+    if (!newton::memoryReady()) return;
     try {
         NWorld::from(world)->forEachBodyInBox(newton::vec3(p0), newton::vec3(p1), callback, userData);
     } catch (const std::bad_alloc&) {

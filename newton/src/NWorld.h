@@ -28,7 +28,7 @@ constexpr int kAdaptiveSolverIterations = 10;
 
 class NWorld : public NewtonWorld, public LayerObject {
 public:
-    // Builds the Bullet world; throws std::bad_alloc when memory runs out.
+    // Builds the Bullet world; throws std::bad_alloc when the pair refuses the world's reserve.
     NWorld();
     ~NWorld();
     NWorld(const NWorld&) = delete;
@@ -80,6 +80,8 @@ private:
     void flushDeferred();
     void unregisterBody(NBody* body);
 
+    // First made and last gone: the world's share in the reserve its Bullet objects may draw on.
+    ReserveHold m_reserve;
     btDefaultCollisionConfiguration* m_config = nullptr;
     btCollisionDispatcher* m_dispatcher = nullptr;
     btDbvtBroadphase* m_broadphase = nullptr;

@@ -463,7 +463,14 @@ extern "C" {
 
 NewtonCollision* NewtonCreateCollisionFromSerialization(const NewtonWorld* world, NewtonDeserialize deserializeFunction,
                                                         void* serializeHandle) {
-    return newton::ShapeReader::read(world, deserializeFunction, serializeHandle);
+    if (!newton::memoryReady()) return nullptr;
+    const newton::ShortfallWatch watch;
+    NewtonCollision* shape = newton::ShapeReader::read(world, deserializeFunction, serializeHandle);
+    if (shape && watch.failed()) {
+        NewtonReleaseCollision(world, shape);
+        return nullptr;
+    }
+    return shape;
 }
 
 }  // extern "C"

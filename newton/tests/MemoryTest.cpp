@@ -2,8 +2,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
+#include <vector>
 
+#include "Memory.h"
 #include "Newton.h"
 #include "TestWorld.h"
 
@@ -15,12 +20,17 @@ struct Ledger {
     long allocations = 0;
     long wrongFrees = 0;
     long failAfter = -1;        // allocations left before the heap refuses (-1: never)
+    long refuseOne = -1;        // allocations left before the heap refuses one (-1: none)
+    long refused = 0;
 };
 
 Ledger g_a, g_b;
 
 void* allocWith(Ledger& l, int size) {
-    if (l.failAfter == 0) return nullptr;
+    if (l.failAfter == 0 || (l.refuseOne >= 0 && l.refuseOne-- == 0)) {
+        ++l.refused;
+        return nullptr;
+    }
     if (l.failAfter > 0) --l.failAfter;
     void* p = std::malloc(static_cast<size_t>(size));
     l.live[p] = size;
@@ -171,6 +181,142 @@ TEST_F(MemoryTest, AChainBuiltWhileTheHeapRunsOutStillSteps) {
         NewtonReleaseCollision(w, box);
         NewtonDestroy(w);
     }
+    EXPECT_EQ(g_a.wrongFrees, 0);
+}
+
+// A grid of dynamic boxes over a floor, each of them touching its neighbours, none of them stepped yet: the
+// first update finds every pair at once and grows Bullet's tables from inside the step.
+std::vector<NewtonBody*> crowd(NewtonWorld* w) {
+    std::vector<NewtonBody*> bodies;
+    NewtonCollision* box = NewtonCreateBox(w, 1, 1, 1, 0, nullptr);
+    for (int i = 0; i < 16; ++i) {
+        const Mat m = translated(static_cast<float>(i % 4) * 0.99f, 0.5f + static_cast<float>(i / 4) * 0.99f, 0);
+        NewtonBody* b = NewtonCreateBody(w, box, m.data());
+        NewtonBodySetMassMatrix(b, 1, 0.2f, 0.2f, 0.2f);
+        NewtonBodySetVelocity(b, std::array<float, 3>{0, -1, 0}.data());
+        bodies.push_back(b);
+    }
+    NewtonReleaseCollision(w, box);
+    NewtonCollision* floor = NewtonCreateBox(w, 50, 1, 50, 0, nullptr);
+    const Mat m = translated(0, -0.5f, 0);
+    NewtonCreateBody(w, floor, m.data());
+    NewtonReleaseCollision(w, floor);
+    return bodies;
+}
+
+float heightOf(const NewtonBody* b) {
+    Mat m{};
+    NewtonBodyGetMatrix(b, m.data());
+    return m[13];
+}
+
+TEST_F(MemoryTest, AWorldOrBodyMeetingARefusalIsMadeWholeOrNotAtAllAndLeavesNoBlock) {
+    NewtonSetMemorySystem(allocA, freeA);
+    for (long k = 0;; ++k) {
+        g_a.refused = 0;
+        g_a.refuseOne = k;
+        NewtonWorld* w = NewtonCreate();
+        g_a.refuseOne = -1;
+        if (w) {
+            NewtonCollision* box = NewtonCreateBox(w, 1, 1, 1, 0, nullptr);
+            NewtonCreateBody(w, box, identity().data());
+            NewtonReleaseCollision(w, box);
+            NewtonUpdate(w, 1.0f / 60);
+            NewtonDestroy(w);
+        }
+        EXPECT_EQ(g_a.live.size(), 0u) << "refusal " << k;
+        if (g_a.refused == 0) break;
+    }
+    NewtonWorld* w = NewtonCreate();
+    NewtonCollision* box = NewtonCreateBox(w, 1, 1, 1, 0, nullptr);
+    // A body stepped once first, so that Bullet's own lists for stepping exist before counting.
+    NewtonBody* first = NewtonCreateBody(w, box, identity().data());
+    NewtonBodySetMassMatrix(first, 1, 1, 1, 1);
+    NewtonUpdate(w, 1.0f / 60);
+    NewtonDestroyBody(w, first);
+    NewtonUpdate(w, 1.0f / 60);
+    for (long k = 0;; ++k) {
+        const size_t before = g_a.live.size();
+        g_a.refused = 0;
+        g_a.refuseOne = k;
+        NewtonBody* b = NewtonCreateBody(w, box, identity().data());
+        g_a.refuseOne = -1;
+        if (b) {
+            NewtonBodySetMassMatrix(b, 1, 1, 1, 1);
+            NewtonUpdate(w, 1.0f / 60);
+            NewtonDestroyBody(w, b);
+        }
+        NewtonUpdate(w, 1.0f / 60);
+        EXPECT_EQ(g_a.live.size(), before) << "refusal " << k;
+        if (g_a.refused == 0) break;
+    }
+    NewtonReleaseCollision(w, box);
+    NewtonDestroy(w);
+    EXPECT_EQ(g_a.live.size(), 0u);
+    EXPECT_EQ(g_a.wrongFrees, 0);
+}
+
+TEST_F(MemoryTest, AnUpdateMeetingOneRefusalCompletesAndTheWorldStepsOn) {
+    NewtonSetMemorySystem(allocA, freeA);
+    const unsigned long fallbacks = newton::heapFallbacks();
+    long inside = 0;
+    for (long k = 0;; ++k) {
+        NewtonWorld* w = NewtonCreate();
+        ASSERT_NE(w, nullptr);
+        const std::vector<NewtonBody*> bodies = crowd(w);
+        const long before = g_a.allocations;
+        g_a.refused = 0;
+        g_a.refuseOne = k;
+        NewtonUpdate(w, 1.0f / 60);
+        g_a.refuseOne = -1;
+        const bool metIt = g_a.refused > 0;
+        inside = std::max(inside, g_a.allocations - before);
+        for (int i = 0; i < 3; ++i) NewtonUpdate(w, 1.0f / 60);
+        for (NewtonBody* b : bodies) EXPECT_TRUE(std::isfinite(heightOf(b))) << "refusal " << k;
+        NewtonDestroy(w);
+        EXPECT_EQ(g_a.live.size(), 0u) << "refusal " << k;
+        if (!metIt) break;  // past the last allocation of the update
+    }
+    EXPECT_GT(inside, 5);  // the update did allocate inside the step
+    EXPECT_EQ(newton::heapFallbacks(), fallbacks);  // the reserve was enough
+    EXPECT_EQ(g_a.wrongFrees, 0);
+}
+
+TEST_F(MemoryTest, AfterARefusalTheLayerTakesNoNewWorkUntilItHasItsReserveBack) {
+    NewtonSetMemorySystem(allocA, freeA);
+    int held = 0;
+    for (long k = 0; k < 40; ++k) {
+        NewtonWorld* w = NewtonCreate();
+        ASSERT_NE(w, nullptr);
+        const std::vector<NewtonBody*> bodies = crowd(w);
+        NewtonUpdate(w, 1.0f / 60);
+        g_a.refused = 0;
+        g_a.failAfter = k;
+        NewtonUpdate(w, 1.0f / 60);
+        if (g_a.refused == 0) {  // the update never reached the refusal
+            g_a.failAfter = -1;
+            NewtonDestroy(w);
+            break;
+        }
+        // While the pair refuses nothing new is made, and while the update's blocks from the reserve
+        // are kept, nothing moves either.
+        const float y = heightOf(bodies.back());
+        NewtonUpdate(w, 1.0f / 60);
+        if (heightOf(bodies.back()) == y) ++held;
+        EXPECT_EQ(NewtonCreateSphere(w, 1, 1, 1, 0, nullptr), nullptr);
+        EXPECT_EQ(NewtonCreateBody(w, NewtonBodyGetCollision(bodies[0]), identity().data()), nullptr);
+        EXPECT_EQ(NewtonConstraintCreateBall(w, identity().data() + 12, bodies[0], bodies[1]), nullptr);
+        // Given memory again, the layer takes a whole reserve and goes on.
+        g_a.failAfter = -1;
+        NewtonUpdate(w, 1.0f / 60);
+        EXPECT_NE(heightOf(bodies.back()), y) << "refusal " << k;
+        NewtonCollision* ball = NewtonCreateSphere(w, 1, 1, 1, 0, nullptr);
+        EXPECT_NE(ball, nullptr);
+        NewtonReleaseCollision(w, ball);
+        NewtonDestroy(w);
+        EXPECT_EQ(g_a.live.size(), 0u) << "refusal " << k;
+    }
+    EXPECT_GT(held, 0);
     EXPECT_EQ(g_a.wrongFrees, 0);
 }
 

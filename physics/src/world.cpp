@@ -16,9 +16,25 @@ HostCvar* g_gravityCvar = nullptr;
 HostCvar* g_ragdollSelfCollideCvar = nullptr;
 int g_suppressRagdollMessages = 0;
 
+namespace {
+
+// Set from the host's first refusal until it hands out a block again: one console line a shortage.
+bool g_libraryRefused = false;
+
+}  // namespace
+
 void* Physics_NewtonAlloc(int size)
 {
-    return g_host.Mem_AllocTagged(size, PHYSICS_TAG_LIBRARY, "NewtonLibrary", 0);
+    void* block = g_host.Mem_AllocTagged(size, PHYSICS_TAG_LIBRARY, "NewtonLibrary", 0);
+    if (block) {
+        g_libraryRefused = false;
+    } else if (!g_libraryRefused) {
+        // The library carries on from its reserve and takes no new work until it has its reserve
+        // back; the operations it refuses meanwhile report their own failures.
+        g_libraryRefused = true;
+        g_host.Con_PrintMessage("Physics_NewtonAlloc: Mem_AllocTagged failed\n");
+    }
+    return block;
 }
 
 void Physics_NewtonFree(void* block, int size)
