@@ -136,7 +136,7 @@ void Physics_CreateRigidBody(PhysicsActor* entity)
         radians[i] = Physics_DegreesToRadians(entity->angles[i]);
     float position[3];
     Physics_LengthToPhysics(entity->origin, position);
-    float matrix[16];
+    PhysicsMatrix matrix;
     Matrix_Identity(matrix);
     Matrix_FromAngles(matrix, radians);
     Matrix_SetTranslation(matrix, position);
@@ -234,7 +234,7 @@ void Physics_BodyToEntity(PhysicsActor* entity)
     if (NewtonBodyGetFreezeState(body) != 0)
         return;
 
-    float matrix[16];
+    PhysicsMatrix matrix;
     NewtonBodyGetMatrix(body, matrix);
     Physics_MatrixToEntityPose(matrix, entity);
 
@@ -269,7 +269,7 @@ void Physics_EntityToBody(PhysicsActor* entity, int stop)
     NewtonBodySetVelocity(body, v);
     NewtonBodySetOmega(body, w);
 
-    float matrix[16];
+    PhysicsMatrix matrix;
     Physics_EntityPoseToMatrix(entity, matrix);
     NewtonBodySetMatrix(body, matrix);
 
@@ -315,7 +315,7 @@ void Physics_EntityToBodyAndWake(PhysicsActor* entity)
     NewtonBodySetVelocity(body, v);
     NewtonBodySetOmega(body, w);
 
-    float matrix[16];
+    PhysicsMatrix matrix;
     Physics_EntityPoseToMatrix(entity, matrix);
     NewtonBodySetMatrix(body, matrix);
 

@@ -40,7 +40,7 @@ NewtonCollision* createUpright(const NewtonWorld* world, const PhysicsActor* ent
     if (standing)  // on the bounds' bottom, the lower of the two heights when they are inverted
         centre[1] = std::fmin(lo[1], hi[1]) + height / 2.0f;
 
-    float offset[16];
+    PhysicsMatrix offset;
     Matrix_Identity(offset);
     const float upright[3] = {-PHYSICS_HALF_PI, 0.0f, 0.0f};
     Matrix_FromAngles(offset, upright);
@@ -77,7 +77,7 @@ NewtonCollision* NewtonCollide_CreateBox(const NewtonWorld* world, const Physics
     const float bottom = std::fmin(lo[1], hi[1]);
     const float centre[3] = {(lo[0] + hi[0]) / 2.0f, bottom + std::fabs(size[1]) / 2.0f,
                              (lo[2] + hi[2]) / 2.0f};
-    float offset[16];
+    PhysicsMatrix offset;
     Matrix_Identity(offset);
     Matrix_SetTranslation(offset, centre);
 

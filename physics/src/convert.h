@@ -8,6 +8,8 @@
 #ifndef PHYSICS_CONVERT_H
 #define PHYSICS_CONVERT_H
 
+#include <cstddef>
+
 #include "Newton.h"
 #include "physics.h"
 
@@ -30,6 +32,17 @@ void Physics_OmegaToPhysics(const float in[3], float out[3]);
 void Physics_OmegaToHost(const float in[3], float out[3]);
 float Physics_DegreesToRadians(float degrees);
 float Physics_RadiansToDegrees(float radians);
+
+// A physics matrix as the module hands it to the library, which copies matrices with aligned
+// moves: 16 floats on a 16-byte boundary. It passes as a float pointer.
+constexpr std::size_t PHYSICS_MATRIX_ALIGN = 16;
+struct alignas(PHYSICS_MATRIX_ALIGN) PhysicsMatrix {
+    float m[16];
+    operator float*() { return m; }
+    operator const float*() const { return m; }
+};
+static_assert(sizeof(PhysicsMatrix) == 16 * sizeof(float), "a physics matrix is 16 floats");
+static_assert(alignof(PhysicsMatrix) == PHYSICS_MATRIX_ALIGN, "a physics matrix lies on a 16-byte boundary");
 
 // All 16 elements 0, then the diagonal 1.
 void Matrix_Identity(float m[16]);

@@ -62,7 +62,7 @@ int Physics_BuoyancyPlane(const int collisionId, void* context, const dFloat* gl
 void Physics_WakeBody(const NewtonBody* body, void* userData)
 {
     (void)userData;
-    float m[16];
+    PhysicsMatrix m;
     NewtonBodyGetMatrix(body, m);
     NewtonBodySetFreezeState(body, 0);
     const float zero[3] = {0.0f, 0.0f, 0.0f};

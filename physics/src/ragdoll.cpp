@@ -110,7 +110,7 @@ NewtonCollision* PhysicsRagdoll_CreateBoneShape(const RagdollBoneInfo* info, New
         size[i] = hi[i] - lo[i];
         centre[i] = (hi[i] + lo[i]) * 0.5f;
     }
-    float offset[16];
+    PhysicsMatrix offset;
     Matrix_Identity(offset);
     Matrix_SetTranslation(offset, centre);
 

@@ -212,7 +212,8 @@ int PhysicsRagdollBone::Restore(const void* entry)
         return (flags & BONE_STATIC) ? RAGDOLL_SAVE_STATIC_SIZE : RAGDOLL_SAVE_DYNAMIC_SIZE;
     }
     // bodyMatrix keeps the pose last read until the next update reads the body.
-    float m[16], v[3], w[3];
+    PhysicsMatrix m;
+    float v[3], w[3];
     std::memcpy(m, bytes + RAGDOLL_SAVE_BODY_MATRIX, sizeof m);
     std::memcpy(v, bytes + RAGDOLL_SAVE_VELOCITY, sizeof v);
     std::memcpy(w, bytes + RAGDOLL_SAVE_OMEGA, sizeof w);

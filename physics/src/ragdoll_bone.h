@@ -5,6 +5,7 @@
 #define PHYSICS_RAGDOLL_BONE_H
 
 #include "Newton.h"
+#include "convert.h"
 #include "physics.h"
 
 // Bits of PhysicsRagdollBone::flags.
@@ -64,7 +65,7 @@ public:
     float jointPin[3];        // the joint parent's bone frame
     float coneLimit;          // radians
     float twistLimit;         // radians
-    float bodyMatrix[16];     // physics form, as created or last read
+    alignas(PHYSICS_MATRIX_ALIGN) float bodyMatrix[16];  // physics form, as created or last read
     int index;                // element of the entity's world bone matrices
     int sendCounter;
     int flags;                // PhysicsRagdollBoneFlags
@@ -72,5 +73,10 @@ public:
 private:
     void MakeJoint();
 };
+
+// Every bone's body matrix lies on the boundary the library needs, in every slot of the array.
+static_assert(alignof(PhysicsRagdollBone) >= PHYSICS_MATRIX_ALIGN, "bone slots are aligned for their matrix");
+static_assert(offsetof(PhysicsRagdollBone, bodyMatrix) % PHYSICS_MATRIX_ALIGN == 0,
+              "the body matrix lies on a 16-byte boundary");
 
 #endif

@@ -12,6 +12,7 @@
 
 #include "Newton.h"
 #include "body.h"
+#include "convert.h"
 #include "module.h"
 #include "operations.h"
 #include "ragdoll.h"
@@ -56,7 +57,8 @@ bool plausibleBodyState(const unsigned char* state)
 
 void saveBodyState(const NewtonBody* body, unsigned char* state)
 {
-    float m[16], v[3], w[3];
+    PhysicsMatrix m;
+    float v[3], w[3];
     NewtonBodyGetMatrix(body, m);
     NewtonBodyGetVelocity(body, v);
     NewtonBodyGetOmega(body, w);
@@ -176,7 +178,8 @@ int Physics_RestoreBody(PhysicsActor* entity, const void* buffer)
             entity->number);
         return 0;
     }
-    float m[16], v[3], w[3];
+    PhysicsMatrix m;
+    float v[3], w[3];
     std::memcpy(m, record + BODY_SAVE_MATRIX, sizeof m);
     std::memcpy(v, record + BODY_SAVE_VELOCITY, sizeof v);
     std::memcpy(w, record + BODY_SAVE_OMEGA, sizeof w);

@@ -115,7 +115,7 @@ int addAxial(NewtonCollision* (*create)(const NewtonWorld*, dFloat, dFloat, int,
         return 0;
     const float centre[3] = {centreX, centreY, centreZ};
     const float axis[3] = {axisX, axisY, axisZ};
-    float offset[16];
+    PhysicsMatrix offset;
     if (!Tool_AxisFrame(centre, axis, offset))
         return 0;
     return listShape(create(g_toolWorld, radius, height, 0, offset));
@@ -297,7 +297,7 @@ int PhysicsEx_AddBox(float minX, float minY, float minZ, float maxX, float maxY,
     if (!g_toolWorld || listFull())
         return 0;
     const float centre[3] = {(minX + maxX) / 2, (minY + maxY) / 2, (minZ + maxZ) / 2};
-    float offset[16];
+    PhysicsMatrix offset;
     Matrix_Identity(offset);
     Matrix_SetTranslation(offset, centre);
     return listShape(NewtonCreateBox(g_toolWorld, maxX - minX, maxY - minY, maxZ - minZ, 0, offset));
@@ -308,7 +308,7 @@ int PhysicsEx_AddSphere(float x, float y, float z, float radius)
     if (!g_toolWorld || listFull())
         return 0;
     const float centre[3] = {x, y, z};
-    float offset[16];
+    PhysicsMatrix offset;
     Matrix_Identity(offset);
     Matrix_SetTranslation(offset, centre);
     return listShape(NewtonCreateSphere(g_toolWorld, radius, radius, radius, 0, offset));
@@ -336,7 +336,7 @@ int PhysicsEx_AddConvexHull(int pointCount, const float* points)
         reinterpret_cast<uintptr_t>(points) % alignof(float) != 0 ||
         (pointCount > 0 && !spanFits(pointCount, TOOL_HULL_STRIDE, TOOL_HULL_STRIDE)))
         return 0;
-    float offset[16];
+    PhysicsMatrix offset;
     Matrix_Identity(offset);
     return listShape(NewtonCreateConvexHull(g_toolWorld, pointCount, points, TOOL_HULL_STRIDE,
                                             TOOL_HULL_TOLERANCE, 0, offset));
@@ -404,5 +404,9 @@ void PhysicsEx_ForEachPolygon(NewtonCollision* shape, const float matrix[16], Ph
 {
     if (!g_toolWorld || !shape || !callback || !isReadShape(shape))
         return;
-    NewtonCollisionForEachPolygonDo(shape, matrix, callback, userData);
+    // The caller's matrix may lie anywhere; the library is handed an aligned copy.
+    PhysicsMatrix placed;
+    if (matrix)
+        std::memcpy(placed.m, matrix, sizeof placed.m);
+    NewtonCollisionForEachPolygonDo(shape, matrix ? placed.m : nullptr, callback, userData);
 }

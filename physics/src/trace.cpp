@@ -109,7 +109,8 @@ void Physics_TraceBox(PhysicsTraceResult* result, const float start[3], const fl
         writeSweep(result, start, end, 1.0f, none);
         return;
     }
-    float matrix[16], offset[16], size[3], centre[3];
+    PhysicsMatrix matrix, offset;
+    float size[3], centre[3];
     Matrix_Identity(matrix);
     Matrix_SetTranslation(matrix, start);
     for (int i = 0; i < 3; ++i) {

@@ -127,7 +127,7 @@ void Physics_CreateWorld()
         return;
     }
 
-    float matrix[16];
+    PhysicsMatrix matrix;
     Matrix_Identity(matrix);
     g_worldBody = NewtonCreateBody(g_world, shape, matrix);
     if (!g_worldBody) {

@@ -14,12 +14,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
 #include "collide.h"
 #include "floor_tree.h"
+#include "matrix_alignment.h"
 #include "physics_testhost.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -322,6 +325,62 @@ TEST_F(MemorySweep, OneRefusedAllocationAnywhereLeavesNothingBroken)
 TEST_F(MemorySweep, EveryAllocationRefusedFromAnyPointOnLeavesNothingBroken)
 {
     sweep(Refusal::FromThenOn);
+}
+
+TEST_F(MemorySweep, EveryMatrixHandedToTheLibraryIsAligned)
+{
+    matrixcheck::reset();
+    play(Refusal::None, 0);
+    int total = 0;
+    for (const auto& [function, seen] : matrixcheck::seen()) {
+        EXPECT_EQ(seen.misaligned, 0) << function;
+        total += seen.aligned;
+    }
+    EXPECT_GT(matrixcheck::seen()["NewtonCreateBody"].aligned, 4);
+    EXPECT_GT(matrixcheck::seen()["NewtonBodyGetMatrix"].aligned, 0);
+    EXPECT_GT(matrixcheck::seen()["NewtonBodySetMatrix"].aligned, 0);
+    EXPECT_GT(matrixcheck::seen()["NewtonWorldConvexCast"].aligned, 0);
+    EXPECT_GT(total, 0);
+}
+
+TEST_F(MemorySweep, EveryMatrixOfCollisionBuildingIsAligned)
+{
+    matrixcheck::reset();
+    PhysicsExExports ex{};
+    ASSERT_EQ(InitializeEx(&ex), 1);
+    ex.PhysicsEx_ResetShapes();
+    ex.PhysicsEx_AddBox(-1, 0, -1, 1, 2, 1);
+    ex.PhysicsEx_AddSphere(0, 3, 0, 0.5f);
+    ex.PhysicsEx_AddCylinder(2, 0, 0, 0, 0, 3, 0.5f, 1);
+    ex.PhysicsEx_AddCapsule(-2, 0, 0, 1, 1, 0, 0.5f, 2);
+    const float points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ex.PhysicsEx_AddConvexHull(4, points);
+    physicstest::Source source;
+    ASSERT_EQ(ex.PhysicsEx_SerializeShapes(physicstest::appendBytes, &source.bytes), 1);
+    const std::map<std::string, matrixcheck::Seen> made = matrixcheck::seen();
+    // Reading a shape back, the library makes its parts through its own creators, with matrices of
+    // its own: only the walk below is the module's.
+    NewtonCollision* shape = ex.PhysicsEx_Deserialize(physicstest::Source::read, &source);
+    ASSERT_NE(shape, nullptr);
+    matrixcheck::reset();
+    // The caller's matrix need not be aligned: the module hands the library its own copy.
+    alignas(16) float buffer[17] = {};
+    float* shifted = buffer + 1;
+    shifted[0] = shifted[5] = shifted[10] = shifted[15] = 1.0f;
+    int faces = 0;
+    ex.PhysicsEx_ForEachPolygon(shape, shifted, [](void* n, int, const float*, int) { ++*static_cast<int*>(n); },
+                                &faces);
+    EXPECT_GT(faces, 0);
+    ex.PhysicsEx_ReleaseCollision(shape);
+    ex.PhysicsEx_Shutdown();
+    for (const char* function :
+         {"NewtonCreateBox", "NewtonCreateSphere", "NewtonCreateCylinder", "NewtonCreateCapsule", "NewtonCreateConvexHull"}) {
+        ASSERT_EQ(made.count(function), 1u) << function;
+        EXPECT_GT(made.at(function).aligned, 0) << function;
+        EXPECT_EQ(made.at(function).misaligned, 0) << function;
+    }
+    EXPECT_EQ(matrixcheck::seen()["NewtonCollisionForEachPolygonDo"].aligned, 1);
+    EXPECT_EQ(matrixcheck::seen()["NewtonCollisionForEachPolygonDo"].misaligned, 0);
 }
 
 }  // namespace
