@@ -4,7 +4,7 @@
 //
 // A record comes back from the host's saved game, which may be old or damaged: a restore checks
 // the whole record before it changes anything, and refuses one that cannot have been written by
-// a save. It reads no more than the size the object's save size gives.
+// a save (a value that is not finite, a body matrix that is not a rotation and a position). It reads no more than the size the object's save size gives.
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +21,10 @@ namespace {
 
 // How far the last column of a saved body matrix may lie from (0, 0, 0, 1).
 constexpr float SAVE_MATRIX_COLUMN_TOLERANCE = 1e-3f;
+// How far the dot products of a saved rotation's rows may lie from those of a rotation (1 for a
+// row with itself, 0 for two rows), and its determinant from 1. A body's rotation as the library
+// gives it is a rotation to within a few units of the float's last place.
+constexpr float SAVE_MATRIX_ROTATION_TOLERANCE = 1e-3f;
 
 bool isDynamicEntry(const PhysicsRagdollBone& bone)
 {
@@ -40,8 +44,29 @@ bool finiteFloats(const unsigned char* bytes, int count)
     return true;
 }
 
-// A body's state as a save writes it: every value finite, and a matrix whose last column is
-// (0, 0, 0, 1).
+// Whether rows 0 to 2 of a saved body matrix are a rotation: orthonormal and right-handed (a
+// mirrored frame is orthonormal but no body's pose).
+bool savedRotation(const unsigned char* matrix)
+{
+    float r[3][3];
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            r[row][col] = Record_Get<float>(matrix, (4 * row + col) * static_cast<int>(sizeof(float)));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i; j < 3; ++j) {
+            const float d = r[i][0] * r[j][0] + r[i][1] * r[j][1] + r[i][2] * r[j][2];
+            if (std::fabs(d - (i == j ? 1.0f : 0.0f)) > SAVE_MATRIX_ROTATION_TOLERANCE)
+                return false;
+        }
+    }
+    const float det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                      r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                      r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    return std::fabs(det - 1.0f) <= SAVE_MATRIX_ROTATION_TOLERANCE;
+}
+
+// A body's state as a save writes it: every value finite, and a matrix whose rows 0 to 2 are a
+// rotation and whose last column is (0, 0, 0, 1).
 bool plausibleBodyState(const unsigned char* state)
 {
     if (!finiteFloats(state, BODY_SAVE_SIZE / static_cast<int>(sizeof(float))))
@@ -52,7 +77,7 @@ bool plausibleBodyState(const unsigned char* state)
         if (std::fabs(c - (row == 3 ? 1.0f : 0.0f)) > SAVE_MATRIX_COLUMN_TOLERANCE)
             return false;
     }
-    return true;
+    return savedRotation(state + BODY_SAVE_MATRIX);
 }
 
 void saveBodyState(const NewtonBody* body, unsigned char* state)

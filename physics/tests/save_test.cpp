@@ -380,4 +380,65 @@ TEST_F(SaveTest, ADamagedRecordIsRefusedWholeWithALine)
     }
 }
 
+TEST_F(SaveTest, ABodyMatrixThatIsNoRotationIsRefusedWholeAndOneThatIsIsTaken)
+{
+    // Rows 0 to 2 of a 30-degree turn about the physics y axis, then changed.
+    const float c = std::cos(0.5235988f), s = std::sin(0.5235988f);
+    using Rows = std::array<float, 9>;
+    const Rows turn = {c, 0, -s, 0, 1, 0, s, 0, c};
+    struct Case {
+        const char* what;
+        Rows rows;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a turn", turn, true},
+        {"a turn off by float rounding", {c + 2e-7f, 0, -s, 0, 1 - 1e-7f, 0, s, 1e-7f, c}, true},
+        {"the first row stretched", {1.01f * c, 0, -1.01f * s, 0, 1, 0, s, 0, c}, false},
+        {"every row stretched alike", {2 * c, 0, -2 * s, 0, 2, 0, 2 * s, 0, 2 * c}, false},
+        {"the second row skewed towards the first", {c, 0, -s, 0.05f * c, 1, -0.05f * s, s, 0, c}, false},
+        {"a row of zeros", {c, 0, -s, 0, 0, 0, s, 0, c}, false},
+        {"the third row mirrored", {c, 0, -s, 0, 1, 0, -s, 0, -c}, false},
+    };
+    const char* bodyLine = "Physics_RestoreBody: bad save record for entity %i, nothing restored\n";
+    const char* boneLine =
+        "PhysicsRagdoll_Restore: bad save record for entity %i at bone slot %i, nothing restored\n";
+    PhysicsActor* body = crate();
+    PhysicsActor* ragdoll = tenSlots();
+    frames(3);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The body's own record, and the ragdoll's with the matrix of its dynamic slot 3 changed.
+        for (PhysicsActor* e : {body, ragdoll}) {
+            const bool isRagdoll = e == ragdoll;
+            const int matrixAt = isRagdoll ? entryOffsets(ragdollOf(e))[3] + 48 : 0;
+            Bytes record(static_cast<size_t>(exports.Physics_GetSaveSize(e)));
+            ASSERT_EQ(exports.Physics_SaveBody(e, record.data()), 1);
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col)
+                    setFloat(record, matrixAt + (4 * row + col) * 4, k.rows[3 * row + col]);
+            frames(1);
+            const std::vector<float> before = snapshot(e);
+            clearLogs();
+            EXPECT_EQ(exports.Physics_RestoreBody(e, record.data()), k.taken ? 1 : 0);
+            if (k.taken) {
+                EXPECT_TRUE(host.lines.empty());
+                const NewtonBody* b = isRagdoll ? ragdollOf(e)->bones[3].body
+                                                : static_cast<const NewtonBody*>(e->physicsObject);
+                const std::vector<float> m = matrixOf(b);
+                for (int i = 0; i < 9; ++i)
+                    EXPECT_NEAR(m[static_cast<size_t>(4 * (i / 3) + i % 3)], k.rows[static_cast<size_t>(i)], 1e-4f);
+                continue;
+            }
+            EXPECT_EQ(snapshot(e), before);
+            char line[200];
+            if (isRagdoll)
+                std::snprintf(line, sizeof line, boneLine, e->number, 3);
+            else
+                std::snprintf(line, sizeof line, bodyLine, e->number);
+            EXPECT_EQ(host.lines, std::vector<std::string>{line});
+        }
+    }
+}
+
 }  // namespace
