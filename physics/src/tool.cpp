@@ -1,7 +1,6 @@
 // Collision building in the tool world.
 #include "tool.h"
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -26,7 +25,7 @@ constexpr int TOOL_HULL_STRIDE = 3 * sizeof(float);
 constexpr int TOOL_MIN_FACE_VERTICES = 3;
 // Above this z component a cylinder's or capsule's axis takes (0, 1, 0) as its reference.
 constexpr float TOOL_AXIS_Z_LIMIT = 0.998f;
-// |d x r|^2 at or below this share of |d|^2: d lies within the angle above of r.
+// |d x r|^2 at or below this for the unit direction d: d lies within the angle above of r.
 constexpr float TOOL_AXIS_PARALLEL = 1.0f - TOOL_AXIS_Z_LIMIT * TOOL_AXIS_Z_LIMIT;
 
 // The shapes PhysicsEx_Deserialize handed out and not yet taken back; the caller owns them.
@@ -121,27 +120,6 @@ int addAxial(NewtonCollision* (*create)(const NewtonWorld*, dFloat, dFloat, int,
     return listShape(create(g_toolWorld, radius, height, 0, offset));
 }
 
-// c = d x r and e = c x d for the direction d, unnormalised; `axisZ` (the caller's own z
-// component) chooses the reference. False when d has no usable length or a product leaves the
-// range of normal floats.
-bool axisRows(const float d[3], float axisZ, float c[3], float e[3])
-{
-    static const float up[3] = {0.0f, 1.0f, 0.0f};
-    static const float forward[3] = {0.0f, 0.0f, 1.0f};
-    const float lengthSquared = dot(d, d);
-    if (!std::isfinite(lengthSquared) || !(lengthSquared >= FLT_MIN))
-        return false;
-    const float* reference = axisZ > TOOL_AXIS_Z_LIMIT ? up : forward;
-    cross(d, reference, c);
-    if (!(dot(c, c) > TOOL_AXIS_PARALLEL * lengthSquared)) {
-        reference = reference == up ? forward : up;
-        cross(d, reference, c);
-    }
-    cross(c, d, e);
-    const float cc = dot(c, c), ee = dot(e, e);
-    return std::isfinite(cc) && cc >= FLT_MIN && std::isfinite(ee) && ee >= FLT_MIN;
-}
-
 bool isReadShape(const NewtonCollision* shape)
 {
     for (const NewtonCollision* read : g_toolReadShapes)
@@ -196,26 +174,33 @@ int Tool_InitializeEx(PhysicsExExports* out)
 
 bool Tool_AxisFrame(const float centre[3], const float axis[3], float m[16])
 {
+    // The axis is a direction, whatever its length; without a length it has none.
     if (!finite3(axis))
         return false;
-    float c[3], e[3];
-    if (!axisRows(axis, axis[2], c, e)) {
-        // So long or so short that the products leave the float range: the same directions from
-        // the axis scaled to unit length.
-        const double length = std::sqrt(static_cast<double>(axis[0]) * axis[0] +
-                                        static_cast<double>(axis[1]) * axis[1] +
-                                        static_cast<double>(axis[2]) * axis[2]);
-        if (!(length > 0.0))
-            return false;
-        const float unit[3] = {static_cast<float>(axis[0] / length), static_cast<float>(axis[1] / length),
-                               static_cast<float>(axis[2] / length)};
-        if (!axisRows(unit, axis[2], c, e))
-            return false;
+    const double length = std::sqrt(static_cast<double>(axis[0]) * axis[0] +
+                                    static_cast<double>(axis[1]) * axis[1] +
+                                    static_cast<double>(axis[2]) * axis[2]);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return false;
+    const float d[3] = {static_cast<float>(axis[0] / length), static_cast<float>(axis[1] / length),
+                        static_cast<float>(axis[2] / length)};
+    // Rows d, c = d x r and d x c: a right-handed frame, whatever side of r the axis lies on. An
+    // axis within the limit angle of its reference takes the other one.
+    static const float up[3] = {0.0f, 1.0f, 0.0f};
+    static const float forward[3] = {0.0f, 0.0f, 1.0f};
+    const float* reference = d[2] > TOOL_AXIS_Z_LIMIT ? up : forward;
+    float c[3];
+    cross(d, reference, c);
+    if (!(dot(c, c) > TOOL_AXIS_PARALLEL)) {
+        reference = reference == up ? forward : up;
+        cross(d, reference, c);
     }
     Lb_VectorNormalize(c);
+    float e[3];
+    cross(d, c, e);
     Lb_VectorNormalize(e);
     Matrix_Identity(m);
-    Matrix_SetAxes(m, axis, c, e);
+    Matrix_SetAxes(m, d, c, e);
     Matrix_SetTranslation(m, centre);
     return true;
 }

@@ -44,12 +44,11 @@ void PhysicsEx_ReleaseCollision(NewtonCollision* shape);
 void PhysicsEx_ForEachPolygon(NewtonCollision* shape, const float matrix[16], PhysicsExPolygonFn callback,
                               void* userData);
 
-// The offset of a cylinder or capsule: rows d (the shape's own axis, as given), c = d x r and
-// e = c x d (c and e normalised), then the centre. The reference r is (0, 1, 0) when axisZ is
-// above 0.998, else (0, 0, 1); when d lies within that same angle of the reference (an axis
-// pointing down z, or one too short for the test), the other reference is used, so c never
-// comes from a vector of no length. An axis so long or short that the products leave the float
-// range gets the same rows from its unit direction. False, and `m` untouched, for an axis of no
+// The offset of a cylinder or capsule: a right-handed rotation whose rows are d (the axis
+// scaled to unit length: the shape's own axis), c = d x r and d x c (both normalised), then the
+// centre. The reference r is (0, 1, 0) when d's z is above 0.998, else (0, 0, 1); when d lies
+// within that same angle of the reference (an axis pointing down z), the other reference is
+// used, so c never comes from a vector of no length. False, and `m` untouched, for an axis of no
 // length or one that is not finite.
 bool Tool_AxisFrame(const float centre[3], const float axis[3], float m[16]);
 

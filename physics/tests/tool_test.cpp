@@ -474,25 +474,28 @@ TEST_F(ToolTest, ConvexHullPointsAreCheckedWhereTheyEnter)
     EXPECT_EQ(g_toolShapes[0], nullptr);
 }
 
-// The axis frame of cylinders and capsules: rows d, d x r and (d x r) x d, then the centre.
+// The axis frame of cylinders and capsules: rows d (the axis at unit length), d x r and
+// d x (d x r), then the centre.
 TEST(ToolAxisFrame, RowsFollowTheAxis)
 {
     struct Case {
         float axis[3];
         float rows[9];
     } cases[] = {
-        {{1, 0, 0}, {1, 0, 0, 0, -1, 0, 0, 0, 1}},
-        {{0, 0, 1}, {0, 0, 1, -1, 0, 0, 0, 1, 0}},
-        {{0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 1}},
-        // d is kept as given; c and e are unit.
-        {{2, 0, 0}, {2, 0, 0, 0, -1, 0, 0, 0, 1}},
-        // Pointing down z, or too short for the z test: the frame uses (0, 1, 0).
-        {{0, 0, -1}, {0, 0, -1, 1, 0, 0, 0, 1, 0}},
-        {{0, 0, 0.5f}, {0, 0, 0.5f, -1, 0, 0, 0, 1, 0}},
-        // Products beyond the float range: the rows of the unit direction.
-        {{1e-25f, 0, 0}, {1e-25f, 0, 0, 0, -1, 0, 0, 0, 1}},
-        {{0, 0, 3e18f}, {0, 0, 3e18f, -1, 0, 0, 0, 1, 0}},
-        {{1e30f, 0, 0}, {1e30f, 0, 0, 0, -1, 0, 0, 0, 1}},
+        {{1, 0, 0}, {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+        {{0, 0, 1}, {0, 0, 1, -1, 0, 0, 0, -1, 0}},
+        {{0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, -1}},
+        {{3, 4, 0}, {0.6f, 0.8f, 0, 0.8f, -0.6f, 0, 0, 0, -1}},
+        // Only the direction counts.
+        {{2, 0, 0}, {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+        {{0, 0, 3}, {0, 0, 1, -1, 0, 0, 0, -1, 0}},
+        {{0, 0, 0.5f}, {0, 0, 1, -1, 0, 0, 0, -1, 0}},
+        {{1e-25f, 0, 0}, {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+        {{0, 0, 3e18f}, {0, 0, 1, -1, 0, 0, 0, -1, 0}},
+        {{1e30f, 0, 0}, {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+        {{1e-45f, 0, 0}, {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+        // Pointing down z: parallel to (0, 0, 1), the frame uses (0, 1, 0).
+        {{0, 0, -1}, {0, 0, -1, 1, 0, 0, 0, -1, 0}},
     };
     const float centre[3] = {1, 2, 3};
     for (const Case& c : cases) {
@@ -501,8 +504,8 @@ TEST(ToolAxisFrame, RowsFollowTheAxis)
         const float expected[16] = {c.rows[0], c.rows[1], c.rows[2], 0, c.rows[3], c.rows[4], c.rows[5], 0,
                                     c.rows[6], c.rows[7], c.rows[8], 0, 1,         2,         3,         1};
         for (int i = 0; i < 16; ++i)
-            EXPECT_FLOAT_EQ(m[i], expected[i]) << "axis " << c.axis[0] << " " << c.axis[1] << " " << c.axis[2]
-                                               << ", element " << i;
+            EXPECT_NEAR(m[i], expected[i], 1e-6f) << "axis " << c.axis[0] << " " << c.axis[1] << " " << c.axis[2]
+                                                  << ", element " << i;
     }
 }
 
@@ -525,6 +528,30 @@ TEST(ToolAxisFrame, RowsAreAtRightAnglesForEveryDirection)
     }
 }
 
+// Whatever its length and direction, the axis gives a right-handed rotation whose first row is
+// the axis' direction.
+TEST(ToolAxisFrame, EveryFrameIsARightHandedRotationAlongTheAxis)
+{
+    const float centre[3] = {0, 0, 0};
+    const float axes[][3] = {{0, 0, 3},    {0, 0, 0.5f},     {2, 0, 0},      {0, -7, 0},   {1, 1, 1},
+                             {-2, 0.5f, 9}, {0.01f, 0, -40}, {5e-20f, 5e-20f, 0}, {3e30f, -3e30f, 1e30f}};
+    for (const auto& a : axes) {
+        SCOPED_TRACE(testing::Message() << "axis " << a[0] << " " << a[1] << " " << a[2]);
+        float m[16];
+        ASSERT_TRUE(Tool_AxisFrame(centre, a, m));
+        const double length = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(m[k], a[k] / length, 1e-6);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(m[4 * i] * m[4 * j] + m[4 * i + 1] * m[4 * j + 1] + m[4 * i + 2] * m[4 * j + 2],
+                            i == j ? 1.0f : 0.0f, 1e-6f);
+        const float det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+                          m[2] * (m[4] * m[9] - m[5] * m[8]);
+        EXPECT_NEAR(det, 1.0f, 1e-6f);
+    }
+}
+
 TEST_F(ToolTest, CylinderAndCapsuleLieAlongTheirAxes)
 {
     ASSERT_EQ(table.PhysicsEx_AddCylinder(1, 2, 3, 1, 0, 0, 0.5f, 2), 1);
@@ -533,12 +560,73 @@ TEST_F(ToolTest, CylinderAndCapsuleLieAlongTheirAxes)
     EXPECT_EQ(cylinder.target, g_toolWorld);
     EXPECT_THAT(cylinder.floats, ElementsAre(0.5f, 2.0f));
     EXPECT_THAT(cylinder.ints, ElementsAre(0));
-    EXPECT_THAT(cylinder.matrix, ElementsAre(1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1));
+    EXPECT_THAT(cylinder.matrix, ElementsAre(1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 1, 2, 3, 1));
     const toolcalls::Call capsule = L().of("NewtonCreateCapsule")[0];
     EXPECT_THAT(capsule.floats, ElementsAre(0.25f, 1.5f));
     EXPECT_THAT(capsule.ints, ElementsAre(0));
-    EXPECT_THAT(capsule.matrix, ElementsAre(0, 0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 4, 1));
+    EXPECT_THAT(capsule.matrix, ElementsAre(0, 0, 1, 0, -1, 0, 0, 0, 0, -1, 0, 0, -1, 0, 4, 1));
     EXPECT_EQ(g_toolShapeCount, 2);
+}
+
+// A cylinder or capsule written and read back lies along its axis, whatever the axis' length,
+// with the height along the axis, the radius around it and every face wound outwards.
+TEST_F(ToolTest, AxisShapesLieAlongTheirAxisWithTheirFacesOutwards)
+{
+    struct Case {
+        const char* what;
+        bool capsule;
+        float axis[3];
+    };
+    const Case cases[] = {
+        {"cylinder up z, long axis", false, {0, 0, 3}},   {"cylinder up z, short axis", false, {0, 0, 0.5f}},
+        {"cylinder along x", false, {2, 0, 0}},          {"cylinder down z", false, {0, 0, -1}},
+        {"cylinder aslant", false, {0.3f, -0.2f, 0.9f}}, {"capsule up z, long axis", true, {0, 0, 3}},
+        {"capsule up z, short axis", true, {0, 0, 0.5f}}, {"capsule aslant", true, {-1, 2, 2}},
+    };
+    const float centre[3] = {1, -2, 0.5f}, radius = 0.5f, height = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(table.PhysicsEx_ResetShapes(), 1);
+        auto add = c.capsule ? table.PhysicsEx_AddCapsule : table.PhysicsEx_AddCylinder;
+        ASSERT_EQ(add(centre[0], centre[1], centre[2], c.axis[0], c.axis[1], c.axis[2], radius, height), 1);
+        Sink sink;
+        ASSERT_EQ(table.PhysicsEx_SerializeShapes(Sink::write, &sink), 1);
+        NewtonCollision* shape = read(sink.bytes);
+        ASSERT_NE(shape, nullptr);
+        const float length = std::sqrt(c.axis[0] * c.axis[0] + c.axis[1] * c.axis[1] + c.axis[2] * c.axis[2]);
+        const float d[3] = {c.axis[0] / length, c.axis[1] / length, c.axis[2] / length};
+        float lo = 1e9f, hi = -1e9f, widest = 0;
+        const std::vector<Polygon> polygons = walk(shape);
+        ASSERT_FALSE(polygons.empty());
+        for (const Polygon& p : polygons) {
+            const size_t n = p.xyz.size() / 3;
+            float mid[3] = {0, 0, 0};
+            for (size_t v = 0; v < n; ++v) {
+                float r[3];
+                for (int k = 0; k < 3; ++k) {
+                    r[k] = p.xyz[3 * v + k] - centre[k];
+                    mid[k] += r[k] / static_cast<float>(n);
+                }
+                const float along = r[0] * d[0] + r[1] * d[1] + r[2] * d[2];
+                const float off[3] = {r[0] - along * d[0], r[1] - along * d[1], r[2] - along * d[2]};
+                lo = std::fmin(lo, along);
+                hi = std::fmax(hi, along);
+                widest = std::fmax(widest, std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]));
+            }
+            // The face's normal by its winding points away from the shape's centre.
+            const float* v0 = &p.xyz[0];
+            const float* v1 = &p.xyz[3];
+            const float* v2 = &p.xyz[6];
+            const float a[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+            const float b[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+            const float normal[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            EXPECT_GT(normal[0] * mid[0] + normal[1] * mid[1] + normal[2] * mid[2], 0.0f);
+        }
+        EXPECT_NEAR(lo, -height / 2, 0.02f);
+        EXPECT_NEAR(hi, height / 2, 0.02f);
+        EXPECT_NEAR(widest, radius, 0.02f);
+        table.PhysicsEx_ReleaseCollision(shape);
+    }
 }
 
 // An axis of no length, or one that is not finite, gives no frame: the primitive is refused and
