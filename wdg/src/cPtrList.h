@@ -16,7 +16,7 @@ public:
     };
 
     cPtrList() = default;
-    ~cPtrList() { clear(); }
+    ~cPtrList();
     cPtrList(const cPtrList&) = delete;
     cPtrList& operator=(const cPtrList&) = delete;
 
@@ -32,8 +32,18 @@ public:
     bool contains(void* element) const;
     int count() const { return count_; }
 
+    // Lists at least this long keep a side index (below).
+    static const int INDEXED_FROM = 16;
+
 private:
+    struct Index;
+    // The node holding the non-null element, or null.
+    Node* find(void* element) const;
     void forgetCursor() const { cursorNode_ = nullptr; }
+    // Builds the side index once the list is long enough; a list whose index cannot be built
+    // goes on without one.
+    void buildIndex() const;
+    void dropIndex() const;
 
     int32_t count_ = 0;
     Node* first_ = nullptr;
@@ -42,6 +52,12 @@ private:
     // step constant time. Any change to the list forgets it.
     mutable Node* cursorNode_ = nullptr;
     mutable int32_t cursorIndex_ = 0;
+    // Long lists (the registry, a big parent's children, the rows of a list box) also keep the
+    // node of every element and the node at every position, so that adding, finding,
+    // removing and fetching by index cost the same at any length. The nodes themselves stay
+    // the host's blocks, allocated and freed exactly as without the index.
+    mutable Index* index_ = nullptr;
+    mutable bool indexFailed_ = false;
 };
 
 static_assert(sizeof(cPtrList::Node) == 12, "list nodes are 12-byte host blocks");

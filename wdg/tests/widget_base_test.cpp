@@ -77,6 +77,62 @@ TEST_F(PtrList, IndexWalkSurvivesChangesBetweenSteps)
     EXPECT_EQ(list.get(1), &items[3]);
 }
 
+// Long lists keep a side index; whatever the order of changes and fetches, the list must
+// answer as a plain walk over its nodes would, and allocate and free exactly its nodes.
+TEST_F(PtrList, LongListsAnswerAsAWalkWould)
+{
+    const int before = host.liveBlocks();
+    std::vector<int> storage(300);
+    std::vector<void*> model;
+    cPtrList list;
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(list.count(), static_cast<int>(model.size()));
+        for (size_t i = 0; i < model.size(); i += 7)
+            EXPECT_EQ(list.get(static_cast<int>(i)), model[i]) << i;
+        for (size_t i = model.size(); i-- > 0;)
+            EXPECT_EQ(list.get(static_cast<int>(i)), model[i]) << i;
+        for (int i = 0; i < list.count(); ++i)
+            ASSERT_EQ(list.get(i), model[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(host.liveBlocks(), before + static_cast<int>(model.size()));
+    };
+    for (int i = 0; i < 200; ++i) {
+        list.addUnique(&storage[static_cast<size_t>(i)]);
+        model.push_back(&storage[static_cast<size_t>(i)]);
+    }
+    EXPECT_TRUE(list.addUnique(&storage[150]));
+    check("appended, a repeat not added");
+    for (int i = 0; i < 70; ++i) {  // from the head, as destructors empty a list
+        EXPECT_TRUE(list.remove(model.front()));
+        model.erase(model.begin());
+    }
+    check("removed from the head");
+    EXPECT_TRUE(list.remove(model.back()));
+    model.pop_back();
+    EXPECT_TRUE(list.remove(model[40]));
+    model.erase(model.begin() + 40);
+    EXPECT_FALSE(list.remove(&storage[0])) << "already gone";
+    EXPECT_FALSE(list.contains(&storage[0]));
+    EXPECT_TRUE(list.contains(model[40]));
+    check("removed from the tail and the middle");
+    list.addUnique(&storage[0]);
+    model.push_back(&storage[0]);
+    list.addUnique(nullptr);
+    model.push_back(nullptr);
+    list.addUnique(&storage[250]);
+    model.push_back(&storage[250]);
+    EXPECT_FALSE(list.remove(nullptr));
+    check("a removed element added again, and a null");
+    list.clear();
+    model.clear();
+    check("cleared");
+    for (int i = 0; i < 40; ++i) {
+        list.addUnique(&storage[static_cast<size_t>(i)]);
+        model.push_back(&storage[static_cast<size_t>(i)]);
+    }
+    check("filled again");
+}
+
 // A widget that logs its paint and update calls.
 class Probe : public cWidget {
 public:
