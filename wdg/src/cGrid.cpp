@@ -131,12 +131,8 @@ GridItem* cGrid::getItem(int index) const
 
 GridItem* cGrid::findItem(int row, int column)
 {
-    for (int i = 0; i < items_.count(); ++i) {
-        GridItem* item = getItem(i);
-        if (item->row == row && item->column == column)
-            return item;
-    }
-    return nullptr;
+    auto found = cells_.find(cellKey(row, column));
+    return found == cells_.end() ? nullptr : found->second;
 }
 
 void cGrid::releaseItem(GridItem* item)
@@ -176,11 +172,26 @@ void cGrid::addItem(const char* name, int row, int column, int value)
     item->fade = 0.0f;
     item->marked = false;
     item->value = value;
-    // An item is added whole or not at all: its name and its list node.
-    if (!item->name || !items_.addUnique(item)) {
+    // An item is added whole or not at all: its name, its cell and its list node.
+    if (!item->name) {
         releaseItem(item);
         return;
     }
+    try {
+        cells_.emplace(cellKey(row, column), item);
+    } catch (const std::bad_alloc&) {
+        releaseItem(item);
+        return;
+    }
+    if (!items_.addUnique(item)) {
+        cells_.erase(cellKey(row, column));
+        releaseItem(item);
+        return;
+    }
+    if (row > lastRow_)
+        lastRow_ = row;
+    if (column > lastColumn_)
+        lastColumn_ = column;
     layoutDirty_ = true;
 }
 
@@ -270,6 +281,10 @@ void cGrid::clear()
     // name the new items that take them, or none at all.
     hoveredIndex_ = -1;
     selectedIndex_ = -1;
+    cells_.clear();
+    fading_.clear();
+    lastRow_ = 0;
+    lastColumn_ = 0;
     horizontalOffset_ = 0.0f;
     verticalOffset_ = 0.0f;
     for (cScrollBar* bar : {horizontalBar_, verticalBar_})
@@ -297,15 +312,8 @@ static void layoutBar(cScrollBar* bar, int count, int visible, int track)
 
 void cGrid::updateLayout()
 {
-    int64_t lastRow = 0;
-    int64_t lastColumn = 0;
-    for (int i = 0; i < items_.count(); ++i) {
-        GridItem* item = getItem(i);
-        if (item->row > lastRow)
-            lastRow = item->row;
-        if (item->column > lastColumn)
-            lastColumn = item->column;
-    }
+    int64_t lastRow = lastRow_;
+    int64_t lastColumn = lastColumn_;
     // An item in the last int row or column cannot raise the count beyond the int range.
     rowCount_ = static_cast<int32_t>(lastRow + 1 > INT_MAX ? INT_MAX : lastRow + 1);
     columnCount_ = static_cast<int32_t>(lastColumn + 1 > INT_MAX ? INT_MAX : lastColumn + 1);
@@ -378,9 +386,24 @@ void cGrid::update(float frameTime)
         layoutDirty_ = false;
     }
     float delta = fadeSpeed_ * frameTime;
-    for (int i = 0; i < items_.count(); ++i) {
-        GridItem* item = getItem(i);
-        stepItemFade(item->fade, item->index == hoveredIndex_, delta);
+    // Every item but the hovered one whose fade is not above 0 keeps its fade, so only the
+    // fading items and the hovered one are stepped (their order does not matter).
+    GridItem* hovered = getItem(hoveredIndex_);
+    bool hoveredFading = hovered && hovered->fade > 0.0f;
+    for (size_t i = 0; i < fading_.size();) {
+        GridItem* item = fading_[i];
+        stepItemFade(item->fade, item == hovered, delta);
+        if (item->fade > 0.0f) {
+            ++i;
+        } else {
+            fading_[i] = fading_.back();
+            fading_.pop_back();
+        }
+    }
+    if (hovered && !hoveredFading) {
+        stepItemFade(hovered->fade, true, delta);
+        if (hovered->fade > 0.0f)
+            fading_.push_back(hovered);
     }
     cPanel::update(frameTime);
 }
@@ -425,6 +448,19 @@ void cGrid::walkWindow(bool wholePixels, Visit visit)
     auto fillBand = [&](int firstRow) {
         int rowsInBand = bandRows < rows.count - firstRow ? bandRows : rows.count - firstRow;
         int n = rowsInBand * columns.count;
+        // Each cell is looked up by itself unless the band has more cells than the grid has
+        // items: then one walk over the items is the cheaper way to the same answer.
+        if (n <= items_.count()) {
+            for (int r = 0; r < rowsInBand; ++r)
+                for (int c = 0; c < columns.count; ++c) {
+                    int64_t row = static_cast<int64_t>(rows.first) + firstRow + r;
+                    int64_t column = static_cast<int64_t>(columns.first) + c;
+                    slots[r * columns.count + c] = row <= INT_MAX && column <= INT_MAX
+                                                       ? findItem(static_cast<int>(row), static_cast<int>(column))
+                                                       : nullptr;
+                }
+            return;
+        }
         for (int i = 0; i < n; ++i)
             slots[i] = nullptr;
         for (int i = 0; i < items_.count(); ++i) {
@@ -708,6 +744,27 @@ GridItem* cGrid::scan(int key)
         minorAscending = true;
         break;
     }
+    // Cell by cell while that costs less than one walk over the items: in a filled grid the
+    // next item lies a cell or two away.
+    int64_t majorLo = columnMajor ? columnLo : rowLo, majorHi = columnMajor ? columnHi : rowHi;
+    int64_t minorLo = columnMajor ? rowLo : columnLo, minorHi = columnMajor ? rowHi : columnHi;
+    if (majorLo > majorHi || minorLo > minorHi)
+        return nullptr;
+    int64_t budget = items_.count();
+    for (int64_t major = majorLo; major <= majorHi && budget > 0; ++major) {
+        for (int64_t k = 0; k <= minorHi - minorLo && budget > 0; ++k, --budget) {
+            int64_t minor = minorAscending ? minorLo + k : minorHi - k;
+            int64_t row = columnMajor ? minor : major;
+            int64_t column = columnMajor ? major : minor;
+            if (GridItem* item = findItem(static_cast<int>(row), static_cast<int>(column)))
+                return item;
+        }
+        if (budget > 0)
+            --budget;
+    }
+    if (budget > 0)
+        return nullptr;  // every cell of the range was looked at
+
     GridItem* best = nullptr;
     int64_t bestMajor = 0, bestMinor = 0;
     for (int i = 0; i < items_.count(); ++i) {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "cPanel.h"
 #include "value_result.h"
@@ -149,6 +151,11 @@ private:
     GridItem* scan(int key);
     // Frees an item's texts and its record (it must be out of the list already).
     void releaseItem(GridItem* item);
+    // The key of a cell in cells_.
+    static uint64_t cellKey(int row, int column)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32 | static_cast<uint32_t>(column);
+    }
 
     int32_t selectedIndex_ = -1;
     int32_t hoveredIndex_ = -1;
@@ -176,6 +183,26 @@ private:
     int32_t horizontalAlignment_ = 0;
     int32_t verticalAlignment_ = 1;
     int32_t padding_;
+
+    // The item of every occupied cell (a cell holds at most one), so that a look-up by row
+    // and column costs the same however many items the grid holds.
+    struct CellHash {
+        size_t operator()(uint64_t key) const
+        {
+            // Both halves matter: a plain truncation would keep only the column.
+            key ^= key >> 29;
+            key *= 0xBF58476D1CE4E5B9ull;
+            key ^= key >> 32;
+            return static_cast<size_t>(key);
+        }
+    };
+    std::unordered_map<uint64_t, GridItem*, CellHash> cells_;
+    // The largest row and column of any item, at least 0: the layout's counts without a walk.
+    int64_t lastRow_ = 0;
+    int64_t lastColumn_ = 0;
+    // The items whose hover fade is above 0: only they and the hovered item change in an
+    // update.
+    std::vector<GridItem*> fading_;
 };
 
 }  // namespace wdg

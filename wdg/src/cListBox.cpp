@@ -168,6 +168,7 @@ void cListBox::addItem(const char* text, int value)
         releaseItem(item);
         return;
     }
+    noteRowAdded(item);
     updateLayout();
 }
 
@@ -182,6 +183,7 @@ void cListBox::removeItem(int index)
     if (!item)
         return;
     items_.remove(item);
+    noteRowRemoved(item);
     releaseItem(item);
     for (int i = index; i < items_.count(); ++i)
         getItem(i)->index = i;
@@ -201,6 +203,10 @@ void cListBox::clear()
     for (int i = 0; i < items_.count(); ++i)
         releaseItem(getItem(i));
     items_.clear();
+    fading_.clear();
+    widest_ = 0;
+    widestRows_ = 0;
+    widestKnown_ = true;
     updateLayout();
     horizontalOffset_ = 0.0f;
     verticalOffset_ = 0.0f;
@@ -259,13 +265,39 @@ void cListBox::setScrollBarsShown(bool horizontal, bool vertical)
 
 int cListBox::widestRow()
 {
-    int widest = 0;
-    for (int i = 0; i < items_.count(); ++i) {
-        int width = truncPixel(getItem(i)->width);
-        if (width > widest)
-            widest = width;
+    if (!widestKnown_) {
+        widest_ = 0;
+        widestRows_ = 0;
+        for (int i = 0; i < items_.count(); ++i)
+            noteRowAdded(getItem(i));
+        widestKnown_ = true;
     }
-    return widest;
+    return widest_;
+}
+
+void cListBox::noteRowAdded(const ListItem* item)
+{
+    int width = truncPixel(item->width);
+    if (width > widest_) {
+        widest_ = width;
+        widestRows_ = 1;
+    } else if (width == widest_) {
+        ++widestRows_;
+    }
+}
+
+void cListBox::noteRowRemoved(const ListItem* item)
+{
+    for (size_t i = 0; i < fading_.size(); ++i)
+        if (fading_[i] == item) {
+            fading_[i] = fading_.back();
+            fading_.pop_back();
+            break;
+        }
+    // Narrower rows leave the widest as it is; the last row of the widest width sends the
+    // next widestRow() over the rows.
+    if (widestKnown_ && truncPixel(item->width) == widest_ && --widestRows_ <= 0)
+        widestKnown_ = false;
 }
 
 int cListBox::horizontalNeed()
@@ -319,6 +351,7 @@ void cListBox::setFont(Font font)
     cPanel::setFont(font);
     for (int i = 0; i < items_.count(); ++i)
         measureItem(getItem(i));
+    widestKnown_ = false;
     updateLayout();
 }
 
@@ -354,9 +387,24 @@ void cListBox::onChildDestroyed(cPanel* child)
 void cListBox::update(float frameTime)
 {
     float delta = getFadeSpeed() * frameTime;
-    for (int i = 0; i < items_.count(); ++i) {
-        ListItem* item = getItem(i);
-        stepItemFade(item->fade, item->index == hoveredIndex_, delta);
+    // Every row but the hovered one whose fade is not above 0 keeps its fade, so only the
+    // fading rows and the hovered one are stepped (their order does not matter).
+    ListItem* hovered = getItem(hoveredIndex_);
+    bool hoveredFading = hovered && hovered->fade > 0.0f;
+    for (size_t i = 0; i < fading_.size();) {
+        ListItem* item = fading_[i];
+        stepItemFade(item->fade, item == hovered, delta);
+        if (item->fade > 0.0f) {
+            ++i;
+        } else {
+            fading_[i] = fading_.back();
+            fading_.pop_back();
+        }
+    }
+    if (hovered && !hoveredFading) {
+        stepItemFade(hovered->fade, true, delta);
+        if (hovered->fade > 0.0f)
+            fading_.push_back(hovered);
     }
     cPanel::update(frameTime);
 }

@@ -7,6 +7,7 @@
 #define WDG_CLISTBOX_H
 
 #include <cmath>
+#include <vector>
 
 #include "cPanel.h"
 #include "metrics.h"
@@ -113,7 +114,8 @@ protected:
     void measureItem(ListItem* item);
     // Frees a row's data block, texts and record (it must be out of the list already).
     void releaseItem(ListItem* item);
-    // The widest row width, truncated; 0 for an empty list.
+    // The widest row width, truncated; 0 for an empty list. Kept as rows come and go, and
+    // found again only when the last row of that width leaves or the rows are measured anew.
     int widestRow();
     // Sets the horizontal bar's step and thumb for a content need pixels wide (the bar must
     // exist).
@@ -146,6 +148,20 @@ protected:
     int32_t padding_;
     int32_t contentWidth_ = 0;
     bool selectable_ = true;
+
+private:
+    // Keeps the widest row as one row comes or goes.
+    void noteRowAdded(const ListItem* item);
+    void noteRowRemoved(const ListItem* item);
+
+    // The widest truncated row width and how many rows have it; found again by a walk over
+    // the rows when widestKnown_ is false.
+    int32_t widest_ = 0;
+    int32_t widestRows_ = 0;
+    bool widestKnown_ = true;
+    // The rows whose hover fade is above 0: only they and the hovered row change in an update,
+    // so a frame costs the same however many rows the list holds.
+    std::vector<ListItem*> fading_;
 };
 
 template <class Visit>

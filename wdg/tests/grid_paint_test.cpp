@@ -491,6 +491,63 @@ TEST_F(GridPaint, ArrowKeysScanTheCellsFromTheHover)
     }
 }
 
+// In a well-filled grid the scans go cell by cell and fall back on a walk over the items when
+// the cells run past the item count; both must stop where a plain scan of the cells does.
+TEST_F(GridPaint, ArrowKeyScansOfAFilledGridMatchACellByCellScan)
+{
+    const int rows = 12, columns = 12;
+    bool occupied[rows][columns] = {};
+    cGrid* grid = make(0, 0, 0, 64 * columns, 64 * rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if ((r * 7 + c * 13) % 10 < 5 || (r == rows - 1 && c == columns - 1)) {
+                occupied[r][c] = true;
+                grid->addItem("x", r, c);
+            }
+    grid->update(0.0f);
+    auto expected = [&](int r, int c, int key) -> std::pair<int, int> {
+        switch (key) {
+        case KEY_DOWN:
+            for (int col = c; col < columns; ++col)
+                for (int row = r + 1; row < rows; ++row)
+                    if (occupied[row][col])
+                        return {row, col};
+            break;
+        case KEY_UP:
+            for (int col = c; col < columns; ++col)
+                for (int row = r - 1; row >= 0; --row)
+                    if (occupied[row][col])
+                        return {row, col};
+            break;
+        case KEY_LEFT:
+            for (int row = r; row < rows; ++row)
+                for (int col = c - 1; col >= 0; --col)
+                    if (occupied[row][col])
+                        return {row, col};
+            break;
+        default:
+            for (int row = r; row < rows; ++row)
+                for (int col = c + 1; col < columns; ++col)
+                    if (occupied[row][col])
+                        return {row, col};
+        }
+        return {-1, -1};
+    };
+    for (int i = 0; i < grid->getItemCount(); ++i)
+        for (int key : {KEY_DOWN, KEY_UP, KEY_LEFT, KEY_RIGHT}) {
+            GridItem* start = grid->getItem(i);
+            grid->onMouseMoved(start->column * 64 + 32, start->row * 64 + 32);
+            ASSERT_EQ(grid->getHoveredIndex(), i);
+            std::pair<int, int> want = expected(start->row, start->column, key);
+            bool handled = grid->onKeyReleased(key);
+            GridItem* hovered = grid->getItem(grid->getHoveredIndex());
+            SCOPED_TRACE(testing::Message() << "from (" << start->row << ", " << start->column << ") key " << key);
+            EXPECT_EQ(handled, want.first >= 0);
+            EXPECT_EQ(std::make_pair(hovered->row, hovered->column),
+                      want.first >= 0 ? want : std::make_pair(start->row, start->column));
+        }
+}
+
 TEST_F(GridPaint, StaleHoverIsNoHoverAndNewItemsWaitForTheLayout)
 {
     cGrid* grid = make(0, 0, 0, 640, 640);

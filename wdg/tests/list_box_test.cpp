@@ -392,6 +392,60 @@ TEST_F(ListBox, FitScrollBarsShowsOnlyTheAllowedBarsTheRowsNeed)
     }
 }
 
+TEST_F(ListBox, TheWidestRowIsKeptAsRowsComeAndGo)
+{
+    cListBox* list = make(20.0f, 0, 0, 0, 100, 100);
+    list->setFont(font());
+    // Forty rows "r" + n x's: 8 pixels a character in the test host, after the translation's "~".
+    for (int i = 0; i < 40; ++i)
+        list->addItem(("r" + std::string(static_cast<size_t>(i % 10), 'x')).c_str());
+    EXPECT_EQ(list->getContentWidth(), 8 * 11);
+    list->addItem("ryyyyyyyyyyyyyy");
+    EXPECT_EQ(list->getContentWidth(), 8 * 16) << "a wider row widens the content";
+    list->removeItem("ryyyyyyyyyyyyyy");
+    EXPECT_EQ(list->getContentWidth(), 8 * 11) << "the next widest once the widest has gone";
+    for (int i = 0; i < 3; ++i) {
+        list->removeItem("rxxxxxxxxx");
+        EXPECT_EQ(list->getContentWidth(), 8 * 11) << "rows of the widest width remain";
+    }
+    list->removeItem("rxxxxxxxxx");
+    EXPECT_EQ(list->getContentWidth(), 8 * 10);
+    list->setFont(Font());
+    EXPECT_EQ(list->getContentWidth(), 0) << "rows without a font have no width";
+    list->clear();
+    list->setFont(font());
+    list->addItem("rxx");
+    EXPECT_EQ(list->getContentWidth(), 8 * 4);
+}
+
+TEST_F(ListBox, RowsThatFadeOutLeaveTheFadeForGood)
+{
+    // The hover moves over many rows of a long list; each fades in while hovered and out
+    // afterwards, and a removed row that was fading takes no further part.
+    cListBox* list = make(10.0f, 0, 0, 0, 100, 400);
+    for (int i = 0; i < 40; ++i)
+        list->addItem(("row" + std::to_string(i)).c_str());
+    list->setFadeSpeed(1.0f);
+    for (int i = 0; i < 5; ++i) {
+        list->onMouseMoved(10, 10 * i + 5);
+        g_viewport->runFrame(static_cast<float>(i), 0.25f);
+    }
+    EXPECT_FLOAT_EQ(list->getItem(4)->fade, 0.25f);
+    EXPECT_FLOAT_EQ(list->getItem(3)->fade, 0.0f);
+    EXPECT_FLOAT_EQ(list->getItem(0)->fade, 0.0f);
+    list->onMouseMoved(10, 10 * 30 + 5);
+    g_viewport->runFrame(5.0f, 0.125f);
+    EXPECT_FLOAT_EQ(list->getItem(4)->fade, 0.125f);
+    EXPECT_FLOAT_EQ(list->getItem(30)->fade, 0.125f);
+    list->removeItem(4);
+    list->removeItem(29);  // row 30 is row 29 now
+    g_viewport->runFrame(6.0f, 0.125f);
+    // The hover still names index 30, now the row added as row 32, which starts to fade in.
+    for (int i = 0; i < list->getItemCount(); ++i)
+        EXPECT_EQ(list->getItem(i)->fade, i == 30 ? 0.125f : 0.0f) << i;
+    list->onMouseLeft();
+}
+
 TEST_F(ListBox, HoveredRowFadesInAndTheOthersOut)
 {
     cListBox* list = make(20.0f, 0, 0, 0, 100, 100);
