@@ -1,8 +1,12 @@
-// The toolkit's per-frame costs: one frame (update and both paint passes) and one pointer
-// move through the dispatch, for a menu of 200 buttons with labels in 20 captioned panels at
-// 1024 x 768, against a host whose slots do nothing.
+// The toolkit's costs against a host whose slots do nothing: one frame (update and both paint
+// passes) and one pointer move through the dispatch, for a menu of 200 buttons with labels in
+// 20 captioned panels at 1024 x 768; creating widgets, filling a list box and a grid, looking
+// a grid cell up, and a frame of a list box and of a grid that show a screenful of many rows,
+// each at three sizes, so that the cost per widget, row, cell or frame can be compared
+// across sizes.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +38,15 @@ void drawImageRegion(float, float, float, float, float, float, float, float, uin
 void drawFill(float, float, float, float) {}
 void drawString(float, float, const char*, uint32_t, float*, int) {}
 void drawStringInBox(float, float, float, const char*, int, int, uint32_t, float*, int) {}
+void measure(const char* text, int, uint32_t, float* w, float* h)
+{
+    if (w)
+        *w = static_cast<float>(8 * std::strlen(text));
+    if (h)
+        *h = 10;
+}
+void setColorCode(int, float) {}
+void setScissor(int, int, int, int) {}
 void measureInBox(const char*, int, float, uint32_t, float* w, float* h)
 {
     if (w)
@@ -69,6 +82,9 @@ wdg_host_t nullHost()
     host.R_DrawString = drawString;
     host.R_DrawStringInBox = drawStringInBox;
     host.R_MeasureStringInBox = measureInBox;
+    host.R_MeasureString = measure;
+    host.R_SetColorCode = setColorCode;
+    host.R_SetScissor = setScissor;
     host.R_CountPrintableChars = printable;
     host.R_SetFontStyle = setFontStyle;
     host.Lang_Translate = translate;
@@ -76,13 +92,18 @@ wdg_host_t nullHost()
     return host;
 }
 
-wdg::IViewport* buildMenu()
+wdg::IViewport* start()
 {
     static const wdg_host_t host = nullHost();
     wdg_shutdown();
     wdg_screen_t screen = {WDG_SCREEN_SIZE, 1024, 768};
     wdg_startup(&host, &screen);
-    wdg::IViewport* viewport = wdg_getViewport();
+    return wdg_getViewport();
+}
+
+wdg::IViewport* buildMenu()
+{
+    wdg::IViewport* viewport = start();
     wdg::Font font("menu");
     for (int p = 0; p < PANELS; ++p) {
         wdg::IPanel* panel = viewport->createPanel(wdg::WDG_PANEL_FRAME | wdg::WDG_PANEL_CAPTION,
@@ -123,6 +144,133 @@ void BM_PointerMove(benchmark::State& state)
     wdg_shutdown();
 }
 BENCHMARK(BM_PointerMove);
+
+// Creates panels of 30 children each (10 buttons, 10 labels, 10 check boxes), 31 widgets a
+// panel, in the tree; the argument is the number of widgets.
+void BM_CreateWidgets(benchmark::State& state)
+{
+    int panels = static_cast<int>(state.range(0)) / 31;
+    for (auto _ : state) {
+        wdg::IViewport* viewport = start();
+        for (int p = 0; p < panels; ++p) {
+            wdg::IPanel* panel = viewport->createPanel(wdg::WDG_PANEL_FRAME, (p % 5) * 200, 0, 190, 180);
+            panel->getWidget()->setParent(viewport->getWidget());
+            for (int b = 0; b < 10; ++b) {
+                viewport->createButton(100, 15 * b, 80, 14)->getWidget()->setParent(panel->getWidget());
+                viewport->createLabel(5, 15 * b, 90, 14)->getWidget()->setParent(panel->getWidget());
+                viewport->createCheckBox(5, 15 * b, 14, 14)->getWidget()->setParent(panel->getWidget());
+            }
+        }
+        state.PauseTiming();
+        wdg_shutdown();
+        state.ResumeTiming();
+    }
+    state.counters["per_widget"] = benchmark::Counter(static_cast<double>(panels * 31) * state.iterations(),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateWidgets)->Arg(620)->Arg(6200)->Arg(62000)->Unit(benchmark::kMillisecond);
+
+char rowText[32];
+const char* rowName(int i)
+{
+    std::snprintf(rowText, sizeof rowText, "row %d", i);
+    return rowText;
+}
+
+wdg::IListBox* makeList(wdg::IViewport* viewport, int rows)
+{
+    wdg::IListBox* list = viewport->createListBox(20, wdg::WDG_SB_VERTICAL, 100, 100, 300, 400);
+    list->getWidget()->setParent(viewport->getWidget());
+    list->getPanel()->setFont(wdg::Font("menu"));
+    for (int i = 0; i < rows; ++i)
+        list->addItem(rowName(i), i);
+    return list;
+}
+
+void BM_ListFill(benchmark::State& state)
+{
+    int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        wdg::IViewport* viewport = start();
+        makeList(viewport, rows);
+        state.PauseTiming();
+        wdg_shutdown();
+        state.ResumeTiming();
+    }
+    state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ListFill)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A frame of the list at its top, with a hovered row fading in.
+void BM_ListFrame(benchmark::State& state)
+{
+    wdg::IViewport* viewport = start();
+    makeList(viewport, static_cast<int>(state.range(0)));
+    viewport->processKey(200, 300, false, 0);
+    float time = 0;
+    for (auto _ : state)
+        viewport->runFrame(time += 0.016f, 0.016f);
+    wdg_shutdown();
+}
+BENCHMARK(BM_ListFrame)->Arg(100)->Arg(10000)->Arg(100000);
+
+const int GRID_COLUMNS = 10;
+
+wdg::IGrid* makeGrid(wdg::IViewport* viewport, int cells)
+{
+    wdg::IGrid* grid = viewport->createGrid(wdg::WDG_SB_VERTICAL | wdg::WDG_SB_HORIZONTAL, 100, 100, 500, 400);
+    grid->getWidget()->setParent(viewport->getWidget());
+    grid->getPanel()->setFont(wdg::Font("menu"));
+    for (int i = 0; i < cells; ++i)
+        grid->addItem(rowName(i), i / GRID_COLUMNS, i % GRID_COLUMNS);
+    return grid;
+}
+
+void BM_GridFill(benchmark::State& state)
+{
+    int cells = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        wdg::IViewport* viewport = start();
+        makeGrid(viewport, cells);
+        state.PauseTiming();
+        wdg_shutdown();
+        state.ResumeTiming();
+    }
+    state.counters["per_cell"] = benchmark::Counter(static_cast<double>(cells) * state.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GridFill)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One look-up by row and column, over cells spread through the grid.
+void BM_GridLookUp(benchmark::State& state)
+{
+    int cells = static_cast<int>(state.range(0));
+    wdg::IViewport* viewport = start();
+    wdg::IGrid* grid = makeGrid(viewport, cells);
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 7919) % cells;
+        benchmark::DoNotOptimize(grid->getItemName(i / GRID_COLUMNS, i % GRID_COLUMNS));
+    }
+    wdg_shutdown();
+}
+BENCHMARK(BM_GridLookUp)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// A frame of the grid at its top, with a hovered cell fading in.
+void BM_GridFrame(benchmark::State& state)
+{
+    wdg::IViewport* viewport = start();
+    wdg::IGrid* grid = makeGrid(viewport, static_cast<int>(state.range(0)));
+    grid->fitScrollBars(true, true);
+    viewport->runFrame(0, 0.016f);
+    viewport->processKey(300, 300, false, 0);
+    float time = 0;
+    for (auto _ : state)
+        viewport->runFrame(time += 0.016f, 0.016f);
+    wdg_shutdown();
+}
+BENCHMARK(BM_GridFrame)->Arg(100)->Arg(10000)->Arg(100000);
 
 }  // namespace
 
