@@ -36,20 +36,52 @@ void cImageListBox::attachImage(ListItem* item, unsigned short handle, int w, in
         record = static_cast<ListItemImage*>(g_host.Mem_AllocTagged(sizeof(ListItemImage), TAG_WIDGET, 0, 0));
         if (!record)
             return;
-        item->data = record;
+        record->width = 0;
     }
+    imageWidths().remove(imageRowWidth(item));
+    item->data = record;
     record->image.handle = handle;
     record->image.blendMode = RE_BLENDMODE_DEFAULT;
     record->width = w;
     record->height = h;
+    imageWidths().add(imageRowWidth(item));
 }
 
 void cImageListBox::detachImage(ListItem* item)
 {
     if (!item || !item->data)
         return;
+    imageWidths().remove(imageRowWidth(item));
     g_host.Mem_FreeBlock(item->data);
     item->data = nullptr;
+    imageWidths().add(imageRowWidth(item));
+}
+
+int cImageListBox::imageRowWidth(const ListItem* item) const
+{
+    int width = truncPixel(item->width);
+    if (auto* record = static_cast<const ListItemImage*>(item->data))
+        width += padding_ + record->width;
+    return width;
+}
+
+void cImageListBox::noteRowAdded(const ListItem* item)
+{
+    cListBox::noteRowAdded(item);
+    imageWidths().add(imageRowWidth(item));
+}
+
+void cImageListBox::noteRowRemoved(const ListItem* item)
+{
+    cListBox::noteRowRemoved(item);
+    imageWidths().remove(imageRowWidth(item));
+}
+
+void cImageListBox::noteRowsChanged()
+{
+    cListBox::noteRowsChanged();
+    widestImage_.reset();
+    widestImage_.known = items_.count() == 0;
 }
 
 // An image by name; no name is no image (the host is not asked).
@@ -92,18 +124,25 @@ void cImageListBox::removeItemImage(int index)
     detachImage(getItem(index));
 }
 
+WidestRow& cImageListBox::imageWidths()
+{
+    // The padding counts in every row with an image: a new one makes every width new.
+    if (widestImagePadding_ != padding_) {
+        widestImage_.known = false;
+        widestImagePadding_ = padding_;
+    }
+    return widestImage_;
+}
+
 int cImageListBox::widestImageRow()
 {
-    int widest = 0;
-    for (int i = 0; i < items_.count(); ++i) {
-        ListItem* item = getItem(i);
-        int width = truncPixel(item->width);
-        if (auto* record = static_cast<ListItemImage*>(item->data))
-            width += padding_ + record->width;
-        if (width > widest)
-            widest = width;
+    WidestRow& widths = imageWidths();
+    if (!widths.known) {
+        widths.reset();
+        for (int i = 0; i < items_.count(); ++i)
+            widths.add(imageRowWidth(getItem(i)));
     }
-    return widest;
+    return widths.widest;
 }
 
 int cImageListBox::horizontalNeed()

@@ -51,6 +51,9 @@ public:
 
 protected:
     int horizontalNeed() override;  // counts the images' widths
+    void noteRowAdded(const ListItem* item) override;
+    void noteRowRemoved(const ListItem* item) override;
+    void noteRowsChanged() override;
 
 private:
     // Gives the row an image record (made on first use) holding handle and size.
@@ -59,6 +62,15 @@ private:
     // The widest row, each as its truncated text width plus padding and image width when it
     // has an image; 0 for an empty list.
     int widestImageRow();
+    // One row's width as widestImageRow counts it.
+    int imageRowWidth(const ListItem* item) const;
+    // widestImage_, forgotten first when the padding has changed since it was counted.
+    WidestRow& imageWidths();
+
+    // The widest image row, kept like the list's widest text row, for the padding it was
+    // counted with.
+    WidestRow widestImage_;
+    int32_t widestImagePadding_ = 0;
 
     int32_t imageBorderStyle_ = IMAGE_BORDER_NONE;
     Color imageBorderColor_{255, 255, 255, 255};

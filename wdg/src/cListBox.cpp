@@ -182,8 +182,8 @@ void cListBox::removeItem(int index)
     ListItem* item = getItem(index);
     if (!item)
         return;
-    items_.remove(item);
     noteRowRemoved(item);
+    items_.remove(item);
     releaseItem(item);
     for (int i = index; i < items_.count(); ++i)
         getItem(i)->index = i;
@@ -204,9 +204,7 @@ void cListBox::clear()
         releaseItem(getItem(i));
     items_.clear();
     fading_.clear();
-    widest_ = 0;
-    widestRows_ = 0;
-    widestKnown_ = true;
+    noteRowsChanged();
     updateLayout();
     horizontalOffset_ = 0.0f;
     verticalOffset_ = 0.0f;
@@ -265,25 +263,17 @@ void cListBox::setScrollBarsShown(bool horizontal, bool vertical)
 
 int cListBox::widestRow()
 {
-    if (!widestKnown_) {
-        widest_ = 0;
-        widestRows_ = 0;
+    if (!widest_.known) {
+        widest_.reset();
         for (int i = 0; i < items_.count(); ++i)
-            noteRowAdded(getItem(i));
-        widestKnown_ = true;
+            widest_.add(truncPixel(getItem(i)->width));
     }
-    return widest_;
+    return widest_.widest;
 }
 
 void cListBox::noteRowAdded(const ListItem* item)
 {
-    int width = truncPixel(item->width);
-    if (width > widest_) {
-        widest_ = width;
-        widestRows_ = 1;
-    } else if (width == widest_) {
-        ++widestRows_;
-    }
+    widest_.add(truncPixel(item->width));
 }
 
 void cListBox::noteRowRemoved(const ListItem* item)
@@ -294,10 +284,14 @@ void cListBox::noteRowRemoved(const ListItem* item)
             fading_.pop_back();
             break;
         }
-    // Narrower rows leave the widest as it is; the last row of the widest width sends the
-    // next widestRow() over the rows.
-    if (widestKnown_ && truncPixel(item->width) == widest_ && --widestRows_ <= 0)
-        widestKnown_ = false;
+    widest_.remove(truncPixel(item->width));
+}
+
+void cListBox::noteRowsChanged()
+{
+    // Either the rows are gone (reset) or all measured again (found at the next use).
+    widest_.reset();
+    widest_.known = items_.count() == 0;
 }
 
 int cListBox::horizontalNeed()
@@ -351,7 +345,7 @@ void cListBox::setFont(Font font)
     cPanel::setFont(font);
     for (int i = 0; i < items_.count(); ++i)
         measureItem(getItem(i));
-    widestKnown_ = false;
+    noteRowsChanged();
     updateLayout();
 }
 

@@ -17,6 +17,36 @@ namespace wdg {
 
 class cScrollBar;
 
+// The widest of a set of row widths, kept as widths come and go: a wider one replaces it, and
+// only when the last row of that width goes (or every width may have changed) is it unknown,
+// to be found again by one walk over the rows.
+struct WidestRow {
+    int32_t widest = 0;
+    int32_t rows = 0;  // rows of that width
+    bool known = true;
+
+    void add(int width)
+    {
+        if (width > widest) {
+            widest = width;
+            rows = 1;
+        } else if (width == widest) {
+            ++rows;
+        }
+    }
+    void remove(int width)
+    {
+        if (known && width == widest && --rows <= 0)
+            known = false;
+    }
+    void reset()
+    {
+        widest = 0;
+        rows = 0;
+        known = true;
+    }
+};
+
 class cListBox : public IListBox, public cPanel {
 public:
     // scrollFlags: WDG_SB_HORIZONTAL and WDG_SB_VERTICAL ask for the bars, which are shown at once.
@@ -125,6 +155,11 @@ protected:
     virtual int horizontalNeed();
     // Sets the vertical bar to the vertical offset.
     void syncVerticalBar();
+    // A row joined the list or is about to leave it (still whole); the rows were measured
+    // anew or all removed. Derived lists that keep widths of their own follow them here.
+    virtual void noteRowAdded(const ListItem* item);
+    virtual void noteRowRemoved(const ListItem* item);
+    virtual void noteRowsChanged();
 
     float rowHeight_;
     int32_t selectedIndex_ = -1;
@@ -150,15 +185,8 @@ protected:
     bool selectable_ = true;
 
 private:
-    // Keeps the widest row as one row comes or goes.
-    void noteRowAdded(const ListItem* item);
-    void noteRowRemoved(const ListItem* item);
-
-    // The widest truncated row width and how many rows have it; found again by a walk over
-    // the rows when widestKnown_ is false.
-    int32_t widest_ = 0;
-    int32_t widestRows_ = 0;
-    bool widestKnown_ = true;
+    // The widest truncated text width of the rows.
+    WidestRow widest_;
     // The rows whose hover fade is above 0: only they and the hovered row change in an update,
     // so a frame costs the same however many rows the list holds.
     std::vector<ListItem*> fading_;

@@ -316,6 +316,36 @@ TEST_F(ImageListBox, ImageWidthsCountInTheLayoutAndTheHorizontalBar)
     }
 }
 
+TEST_F(ImageListBox, TheWidestImageRowFollowsImagesPaddingAndRows)
+{
+    cImageListBox* list = make(20.0f, 0, 0, 0, 200, 100);
+    list->setFont(font());
+    for (int i = 0; i < 30; ++i)
+        list->addItem(("r" + std::to_string(i % 10)).c_str());  // 24 pixels each
+    auto widest = [&] {
+        list->removeItem("none");  // lays the list out again
+        return list->getContentWidth();
+    };
+    EXPECT_EQ(widest(), 24);
+    list->setItemImage(3, static_cast<unsigned short>(4), 100, 8);
+    list->setItemImage(5, static_cast<unsigned short>(4), 100, 8);
+    EXPECT_EQ(widest(), 24 + 8 + 100);
+    list->setItemImage(3, static_cast<unsigned short>(4), 50, 8);
+    EXPECT_EQ(widest(), 24 + 8 + 100) << "row 5 is still as wide";
+    list->removeItemImage(5);
+    EXPECT_EQ(widest(), 24 + 8 + 50) << "a narrower image replaced, the other removed";
+    list->setPadding(20);
+    EXPECT_EQ(widest(), 24 + 20 + 50) << "the padding counts in rows with an image";
+    list->setItemImage(7, static_cast<unsigned short>(4), 60, 8);
+    list->setPadding(8);
+    EXPECT_EQ(widest(), 24 + 8 + 60);
+    list->removeItem(7);
+    EXPECT_EQ(widest(), 24 + 8 + 50);
+    list->clear();
+    list->addItem("abc");
+    EXPECT_EQ(widest(), 32);
+}
+
 TEST_F(ImageListBox, AMissingImageStillCountsItsWidth)
 {
     host.missingImages.insert("icons/gone");
