@@ -1,4 +1,5 @@
 #include "cActionSignal.h"
+#include "cPaintCache.h"
 
 namespace wdg {
 
@@ -17,11 +18,13 @@ ActionCallback cActionSignal::getCallback()
 
 void cActionSignal::setCallback(ActionCallback callback)
 {
+    markPaintDirty();
     callback_ = callback ? callback : ignoreEvent;
 }
 
 bool cActionSignal::fire(IPanel*, int event, int value)
 {
+    markPaintDirty();
     // Only the low 8 bits of the host's result count.
     return static_cast<uint8_t>(callback_(event, value)) != 0;
 }

@@ -1,4 +1,5 @@
 #include "cBindListBox.h"
+#include "cPaintCache.h"
 
 #include <cstring>
 
@@ -91,13 +92,13 @@ IWidget* cBindListBox::getWidget() { return cListBox::getWidget(); }
 IPanel* cBindListBox::getPanel() { return this; }
 IListBox* cBindListBox::getListBox() { return this; }
 Color cBindListBox::getSeparatorColor() { return separatorColor_; }
-void cBindListBox::setSeparatorColor(Color colour) { separatorColor_ = colour; }
+void cBindListBox::setSeparatorColor(Color colour) { markPaintDirty(); separatorColor_ = colour; }
 Color cBindListBox::getWaitingColor() { return waitingColor_; }
-void cBindListBox::setWaitingColor(Color colour) { waitingColor_ = colour; }
+void cBindListBox::setWaitingColor(Color colour) { markPaintDirty(); waitingColor_ = colour; }
 eSchemeColor cBindListBox::getSeparatorSchemeColor() { return separatorScheme_; }
-void cBindListBox::setSeparatorSchemeColor(eSchemeColor index) { separatorScheme_ = index; }
+void cBindListBox::setSeparatorSchemeColor(eSchemeColor index) { markPaintDirty(); separatorScheme_ = index; }
 eSchemeColor cBindListBox::getWaitingSchemeColor() { return waitingScheme_; }
-void cBindListBox::setWaitingSchemeColor(eSchemeColor index) { waitingScheme_ = index; }
+void cBindListBox::setWaitingSchemeColor(eSchemeColor index) { markPaintDirty(); waitingScheme_ = index; }
 const char* cBindListBox::getCommands() { return commands_; }
 
 KeyBinding* cBindListBox::bindingOf(ListItem* item)
@@ -132,6 +133,7 @@ void cBindListBox::releaseCommands()
 
 void cBindListBox::addItemBind(const char* itemName, const char* command)
 {
+    markPaintDirty();
     ListItem* item = findItem(itemName);
     if (!item)
         return;
@@ -178,6 +180,7 @@ void cBindListBox::addItemBind(const char* itemName, const char* command)
 
 void cBindListBox::addItemSeparator(const char* itemName)
 {
+    markPaintDirty();
     ListItem* item = findItem(itemName);
     if (!item)
         return;
@@ -195,6 +198,7 @@ void cBindListBox::addItemSeparator(const char* itemName)
 
 void cBindListBox::readSettings()
 {
+    markPaintDirty();
     for (int i = 0; i < items_.count(); ++i)
         if (KeyBinding* binding = bindingOf(getItem(i)))
             readKeys(binding);
@@ -233,6 +237,7 @@ void cBindListBox::assignKey(int key)
 
 void cBindListBox::buildCommands()
 {
+    markPaintDirty();
     releaseCommands();
     CommandText text;
     text.buffer = static_cast<char*>(g_host.Mem_AllocTagged(BIND_COMMANDS_SIZE, TAG_COMMAND_TEXT, 0, 0));
@@ -292,6 +297,7 @@ void cBindListBox::buildCommands()
 
 void cBindListBox::clear()
 {
+    markPaintDirty();
     releaseCommands();
     for (int i = 0; i < items_.count(); ++i)
         releaseBinding(getItem(i));
@@ -302,6 +308,7 @@ void cBindListBox::clear()
 
 void cBindListBox::removeItem(int index)
 {
+    markPaintDirty();
     ListItem* item = getItem(index);
     if (!item)
         return;

@@ -1,4 +1,5 @@
 #include "cButton.h"
+#include "cPaintCache.h"
 
 #include <cmath>
 
@@ -35,21 +36,21 @@ IWidget* cButton::getWidget() { return cLabel::getWidget(); }
 IPanel* cButton::getPanel() { return this; }
 ILabel* cButton::getLabel() { return this; }
 Texture cButton::getHoverTexture() { return hoverTexture_; }
-void cButton::setHoverTexture(Texture texture) { hoverTexture_ = texture; }
+void cButton::setHoverTexture(Texture texture) { markPaintDirty(); hoverTexture_ = texture; }
 bool cButton::isHighlighted() { return highlighted_; }
-void cButton::setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+void cButton::setHighlighted(bool highlighted) { markPaintDirty(); highlighted_ = highlighted; }
 bool cButton::isPressed() { return pressed_; }
-void cButton::setPressed(bool pressed) { pressed_ = pressed; }
+void cButton::setPressed(bool pressed) { markPaintDirty(); pressed_ = pressed; }
 bool cButton::isEnabled() { return enabled_; }
-void cButton::setEnabled(bool enabled) { enabled_ = enabled; }
+void cButton::setEnabled(bool enabled) { markPaintDirty(); enabled_ = enabled; }
 bool cButton::isSkinned() { return skinned_; }
-void cButton::setSkinned(bool skinned) { skinned_ = skinned; }
+void cButton::setSkinned(bool skinned) { markPaintDirty(); skinned_ = skinned; }
 bool cButton::isToneMode() { return toneMode_; }
-void cButton::setToneMode(bool toneMode) { toneMode_ = toneMode; }
+void cButton::setToneMode(bool toneMode) { markPaintDirty(); toneMode_ = toneMode; }
 Color cButton::getHoverTextColor() { return hoverTextColor_; }
-void cButton::setHoverTextColor(Color colour) { hoverTextColor_ = colour; }
+void cButton::setHoverTextColor(Color colour) { markPaintDirty(); hoverTextColor_ = colour; }
 eSchemeColor cButton::getHoverTextSchemeColor() { return hoverTextScheme_; }
-void cButton::setHoverTextSchemeColor(eSchemeColor index) { hoverTextScheme_ = index; }
+void cButton::setHoverTextSchemeColor(eSchemeColor index) { markPaintDirty(); hoverTextScheme_ = index; }
 
 bool cButton::acceptsInput() { return enabled_; }
 bool cButton::consumesClicks() { return enabled_; }
@@ -128,7 +129,10 @@ bool cButton::fireActionSignal(IActionSignal* signal, int event)
 
 void cButton::update(float frameTime)
 {
-    stepHoverFade(hoverFade_, highlighted_, frameTime);
+    {
+        PaintWatch<float> watch(hoverFade_);
+        stepHoverFade(hoverFade_, highlighted_, frameTime);
+    }
     cLabel::update(frameTime);
 }
 

@@ -1,4 +1,5 @@
 #include "cCheckBox.h"
+#include "cPaintCache.h"
 
 #include "cViewport.h"
 #include "draw.h"
@@ -28,17 +29,17 @@ IWidget* cCheckBox::getWidget() { return cLabel::getWidget(); }
 IPanel* cCheckBox::getPanel() { return this; }
 ILabel* cCheckBox::getLabel() { return this; }
 bool cCheckBox::isHighlighted() { return highlighted_; }
-void cCheckBox::setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+void cCheckBox::setHighlighted(bool highlighted) { markPaintDirty(); highlighted_ = highlighted; }
 bool cCheckBox::isPressed() { return pressed_; }
-void cCheckBox::setPressed(bool pressed) { pressed_ = pressed; }
+void cCheckBox::setPressed(bool pressed) { markPaintDirty(); pressed_ = pressed; }
 bool cCheckBox::isEnabled() { return enabled_; }
-void cCheckBox::setEnabled(bool enabled) { enabled_ = enabled; }
+void cCheckBox::setEnabled(bool enabled) { markPaintDirty(); enabled_ = enabled; }
 int cCheckBox::getChecked() { return checked_; }
-void cCheckBox::setChecked(int checked) { checked_ = checked; }
+void cCheckBox::setChecked(int checked) { markPaintDirty(); checked_ = checked; }
 Color cCheckBox::getHoverTextColor() { return hoverTextColor_; }
-void cCheckBox::setHoverTextColor(Color colour) { hoverTextColor_ = colour; }
+void cCheckBox::setHoverTextColor(Color colour) { markPaintDirty(); hoverTextColor_ = colour; }
 eSchemeColor cCheckBox::getHoverTextSchemeColor() { return hoverTextScheme_; }
-void cCheckBox::setHoverTextSchemeColor(eSchemeColor index) { hoverTextScheme_ = index; }
+void cCheckBox::setHoverTextSchemeColor(eSchemeColor index) { markPaintDirty(); hoverTextScheme_ = index; }
 float cCheckBox::getBoxSize() { return boxSize_; }
 void cCheckBox::setBoxSize(float size) { boxSize_ = size; }
 
@@ -82,7 +83,10 @@ bool cCheckBox::fireActionSignal(IActionSignal* signal, int event)
 
 void cCheckBox::update(float frameTime)
 {
-    stepHoverFade(hoverFade_, highlighted_, frameTime);
+    {
+        PaintWatch<float> watch(hoverFade_);
+        stepHoverFade(hoverFade_, highlighted_, frameTime);
+    }
     cLabel::update(frameTime);
 }
 

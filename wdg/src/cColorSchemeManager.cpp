@@ -1,4 +1,5 @@
 #include "cColorSchemeManager.h"
+#include "cPaintCache.h"
 
 #include <new>
 #include <strings.h>
@@ -82,6 +83,7 @@ Color cColorSchemeManager::getColor(eSchemeColor index)
 {
     ColorScheme* s = scheme(current_);
     if (!s) {
+        cPaintCache::noteUnrepeatable();  // painting may come here
         g_host.Con_PrintMessage("^3WARNING: Bad current color scheme %d\n", current_);
         return Color();
     }
@@ -90,6 +92,7 @@ Color cColorSchemeManager::getColor(eSchemeColor index)
 
 void cColorSchemeManager::setCurrentScheme(const char* name)
 {
+    markPaintDirty();
     for (int i = 0; name && i < schemes_.count(); ++i)
         if (strcasecmp(scheme(i)->name, name) == 0) {
             current_ = i;
@@ -101,6 +104,7 @@ void cColorSchemeManager::setCurrentScheme(const char* name)
 
 void cColorSchemeManager::setCurrentScheme(int number)
 {
+    markPaintDirty();
     if (number >= 0 && number < schemes_.count()) {
         current_ = number;
         return;
@@ -129,6 +133,7 @@ ColorScheme* cColorSchemeManager::findOrCreateScheme(const char* name)
 
 void cColorSchemeManager::ParseSchemeFile(const char* path)
 {
+    markPaintDirty();
     char* text = FS_LoadFile(path, nullptr);
     if (!text) {
         g_host.Con_PrintMessage("^3cColorSchemeManager :: ParseSchemeFile: failed to load \"%s\"\n", path);

@@ -1,4 +1,5 @@
 #include "cConfigListBox.h"
+#include "cPaintCache.h"
 
 #include <cstring>
 #include <new>
@@ -136,9 +137,9 @@ IWidget* cConfigListBox::getWidget() { return cListBox::getWidget(); }
 IPanel* cConfigListBox::getPanel() { return this; }
 IListBox* cConfigListBox::getListBox() { return this; }
 Color cConfigListBox::getSeparatorColor() { return separatorColor_; }
-void cConfigListBox::setSeparatorColor(Color colour) { separatorColor_ = colour; }
+void cConfigListBox::setSeparatorColor(Color colour) { markPaintDirty(); separatorColor_ = colour; }
 eSchemeColor cConfigListBox::getSeparatorSchemeColor() { return separatorScheme_; }
-void cConfigListBox::setSeparatorSchemeColor(eSchemeColor index) { separatorScheme_ = index; }
+void cConfigListBox::setSeparatorSchemeColor(eSchemeColor index) { markPaintDirty(); separatorScheme_ = index; }
 const char* cConfigListBox::getCommands() { return commands_; }
 bool cConfigListBox::hasFlaggedChanges() { return flaggedChanges_; }
 
@@ -195,6 +196,7 @@ void cConfigListBox::releaseSettings(ListItem* item)
 
 void cConfigListBox::clear()
 {
+    markPaintDirty();
     if (commands_)
         g_host.Mem_FreeString(&commands_);
     for (int i = 0; i < items_.count(); ++i)
@@ -204,6 +206,7 @@ void cConfigListBox::clear()
 
 void cConfigListBox::removeItem(int index)
 {
+    markPaintDirty();
     releaseSettings(getItem(index));
     cListBox::removeItem(index);
 }
@@ -212,6 +215,7 @@ void cConfigListBox::removeItem(int index)
 
 int cConfigListBox::addItemState(const char* item, const char* stateName)
 {
+    markPaintDirty();
     ListItem* row = findItem(item);
     if (!row || !stateName)
         return -1;
@@ -239,6 +243,7 @@ int cConfigListBox::addItemState(const char* item, const char* stateName)
 
 int cConfigListBox::findItemState(const char* item, const char* stateName)
 {
+    markPaintDirty();
     ConfigItemData* data = settingsOf(findItem(item));
     if (!data)
         return -1;
@@ -259,6 +264,7 @@ int cConfigListBox::findItemState(const char* item, const char* stateName)
 
 int cConfigListBox::addItemStateVariable(const char* item, int state, const char* variable, const char* value)
 {
+    markPaintDirty();
     ListItem* row = findItem(item);
     if (!row || !variable || !value)
         return -1;
@@ -296,6 +302,7 @@ int cConfigListBox::addItemStateVariable(const char* item, int state, const char
 void cConfigListBox::addItemScroll(const char* item, const char* variable, float minimum, float maximum, float step,
                                    bool integer)
 {
+    markPaintDirty();
     ListItem* row = findItem(item);
     if (!row)
         return;
@@ -331,6 +338,7 @@ void cConfigListBox::addItemScroll(const char* item, const char* variable, float
 
 void cConfigListBox::addItemSeparator(const char* item)
 {
+    markPaintDirty();
     ListItem* row = findItem(item);
     if (!row)
         return;
@@ -345,6 +353,7 @@ void cConfigListBox::addItemSeparator(const char* item)
 
 void cConfigListBox::clearItem(const char* item)
 {
+    markPaintDirty();
     ConfigItemData* data = settingsOf(findItem(item));
     if (!data)
         return;
@@ -359,6 +368,7 @@ void cConfigListBox::clearItem(const char* item)
 
 void cConfigListBox::setItemDisabled(const char* item, bool disabled)
 {
+    markPaintDirty();
     ListItem* row = findItem(item);
     if (settingsOf(row))
         row->disabled = disabled;
@@ -366,6 +376,7 @@ void cConfigListBox::setItemDisabled(const char* item, bool disabled)
 
 void cConfigListBox::setItemApplyImmediately(const char* item, bool apply)
 {
+    markPaintDirty();
     if (ConfigItemData* data = settingsOf(findItem(item)))
         data->applyImmediately = apply;
 }
@@ -374,6 +385,7 @@ void cConfigListBox::setItemApplyImmediately(const char* item, bool apply)
 
 void cConfigListBox::readSettings()
 {
+    markPaintDirty();
     for (int i = 0; i < items_.count(); ++i) {
         ConfigItemData* data = settingsOf(getItem(i));
         if (!data)
@@ -438,6 +450,7 @@ bool cConfigListBox::appendCommand(char* buffer, int& used, bool& full, const ch
 
 void cConfigListBox::buildCommands()
 {
+    markPaintDirty();
     if (commands_)
         g_host.Mem_FreeString(&commands_);
     flaggedChanges_ = false;
@@ -533,6 +546,7 @@ void cConfigListBox::updateLayout()
 
 void cConfigListBox::fitScrollBars(bool horizontal, bool vertical)
 {
+    markPaintDirty();
     setScrollBarsShown(false, false);
     bool verticalNeeded = vertical && static_cast<float>(height_) < rowHeight_ * static_cast<float>(items_.count());
     bool horizontalNeeded = horizontal && static_cast<double>(width_) < 2.0 * widestRow() + 4.0 * padding_;

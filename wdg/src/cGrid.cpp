@@ -1,4 +1,5 @@
 #include "cGrid.h"
+#include "cPaintCache.h"
 
 #include <climits>
 #include <cmath>
@@ -69,11 +70,12 @@ cGrid::~cGrid()
 IWidget* cGrid::getWidget() { return cPanel::getWidget(); }
 IPanel* cGrid::getPanel() { return this; }
 int cGrid::getSelectedIndex() { return selectedIndex_; }
-void cGrid::setSelectedIndex(int index) { selectedIndex_ = index; }
+void cGrid::setSelectedIndex(int index) { markPaintDirty(); selectedIndex_ = index; }
 float cGrid::getCellWidth() { return cellWidth_; }
 
 void cGrid::setCellWidth(float width)
 {
+    markPaintDirty();
     cellWidth_ = width;
     layoutDirty_ = true;
 }
@@ -82,6 +84,7 @@ float cGrid::getCellHeight() { return cellHeight_; }
 
 void cGrid::setCellHeight(float height)
 {
+    markPaintDirty();
     cellHeight_ = height;
     layoutDirty_ = true;
 }
@@ -90,36 +93,37 @@ bool cGrid::isSelectable() { return selectable_; }
 
 void cGrid::setSelectable(bool selectable)
 {
+    markPaintDirty();
     selectable_ = selectable;
     tabStop_ = selectable;
 }
 
 Color cGrid::getTextColor() { return textColor_; }
-void cGrid::setTextColor(Color colour) { textColor_ = colour; }
+void cGrid::setTextColor(Color colour) { markPaintDirty(); textColor_ = colour; }
 int cGrid::getTextSchemeColor() { return textScheme_; }
-void cGrid::setTextSchemeColor(int index) { textScheme_ = index; }
+void cGrid::setTextSchemeColor(int index) { markPaintDirty(); textScheme_ = index; }
 Color cGrid::getHoverColor() { return hoverColor_; }
-void cGrid::setHoverColor(Color colour) { hoverColor_ = colour; }
+void cGrid::setHoverColor(Color colour) { markPaintDirty(); hoverColor_ = colour; }
 int cGrid::getHoverSchemeColor() { return hoverScheme_; }
-void cGrid::setHoverSchemeColor(int index) { hoverScheme_ = index; }
+void cGrid::setHoverSchemeColor(int index) { markPaintDirty(); hoverScheme_ = index; }
 Color cGrid::getHoverTextColor() { return hoverTextColor_; }
-void cGrid::setHoverTextColor(Color colour) { hoverTextColor_ = colour; }
+void cGrid::setHoverTextColor(Color colour) { markPaintDirty(); hoverTextColor_ = colour; }
 int cGrid::getHoverTextSchemeColor() { return hoverTextScheme_; }
-void cGrid::setHoverTextSchemeColor(int index) { hoverTextScheme_ = index; }
+void cGrid::setHoverTextSchemeColor(int index) { markPaintDirty(); hoverTextScheme_ = index; }
 Color cGrid::getMarkedColor() { return markedColor_; }
-void cGrid::setMarkedColor(Color colour) { markedColor_ = colour; }
+void cGrid::setMarkedColor(Color colour) { markPaintDirty(); markedColor_ = colour; }
 int cGrid::getMarkedSchemeColor() { return markedScheme_; }
-void cGrid::setMarkedSchemeColor(int index) { markedScheme_ = index; }
+void cGrid::setMarkedSchemeColor(int index) { markPaintDirty(); markedScheme_ = index; }
 Color cGrid::getMarkedTextColor() { return markedTextColor_; }
-void cGrid::setMarkedTextColor(Color colour) { markedTextColor_ = colour; }
+void cGrid::setMarkedTextColor(Color colour) { markPaintDirty(); markedTextColor_ = colour; }
 int cGrid::getMarkedTextSchemeColor() { return markedTextScheme_; }
-void cGrid::setMarkedTextSchemeColor(int index) { markedTextScheme_ = index; }
+void cGrid::setMarkedTextSchemeColor(int index) { markPaintDirty(); markedTextScheme_ = index; }
 int cGrid::getHorizontalAlignment() { return horizontalAlignment_; }
-void cGrid::setHorizontalAlignment(int alignment) { horizontalAlignment_ = alignment; }
+void cGrid::setHorizontalAlignment(int alignment) { markPaintDirty(); horizontalAlignment_ = alignment; }
 int cGrid::getVerticalAlignment() { return verticalAlignment_; }
-void cGrid::setVerticalAlignment(int alignment) { verticalAlignment_ = alignment; }
+void cGrid::setVerticalAlignment(int alignment) { markPaintDirty(); verticalAlignment_ = alignment; }
 int cGrid::getPadding() { return padding_; }
-void cGrid::setPadding(int padding) { padding_ = padding; }
+void cGrid::setPadding(int padding) { markPaintDirty(); padding_ = padding; }
 IScrollBar* cGrid::getHorizontalScrollBar() { return horizontalBar_; }
 IScrollBar* cGrid::getVerticalScrollBar() { return verticalBar_; }
 int cGrid::getItemCount() { return items_.count(); }
@@ -146,6 +150,7 @@ void cGrid::releaseItem(GridItem* item)
 
 void cGrid::addItem(const char* name, int row, int column, int value)
 {
+    markPaintDirty();
     if (findItem(row, column)) {
         g_host.Com_ReportError(0, "cGrid::addItem - duplicate at (%i, %i)", row, column);
         return;
@@ -197,6 +202,7 @@ void cGrid::addItem(const char* name, int row, int column, int value)
 
 void cGrid::addItem(const char* name, int row, int column)
 {
+    markPaintDirty();
     addItem(name, row, column, 0);
 }
 
@@ -214,18 +220,21 @@ const char* cGrid::getItemName(int index)
 
 void cGrid::setItemMarked(int index, bool marked)
 {
+    markPaintDirty();
     if (GridItem* item = getItem(index))
         item->marked = marked;
 }
 
 void cGrid::setItemMarked(int row, int column, bool marked)
 {
+    markPaintDirty();
     if (GridItem* item = findItem(row, column))
         item->marked = marked;
 }
 
 void cGrid::setItemImage(int row, int column, const char* textureName, int w, int h)
 {
+    markPaintDirty();
     if (!textureName)
         return;
     GridItem* item = findItem(row, column);
@@ -239,12 +248,14 @@ void cGrid::setItemImage(int row, int column, const char* textureName, int w, in
 
 void cGrid::removeItemImage(int row, int column)
 {
+    markPaintDirty();
     if (GridItem* item = findItem(row, column))
         item->image.handle = Texture::NONE;
 }
 
 void cGrid::setItemText(int row, int column, const char* text)
 {
+    markPaintDirty();
     if (!text)
         return;
     GridItem* item = findItem(row, column);
@@ -264,6 +275,7 @@ void cGrid::setItemText(int row, int column, const char* text)
 
 void cGrid::clearItemText(int row, int column)
 {
+    markPaintDirty();
     GridItem* item = findItem(row, column);
     if (!item || !item->text)
         return;
@@ -274,6 +286,7 @@ void cGrid::clearItemText(int row, int column)
 
 void cGrid::clear()
 {
+    markPaintDirty();
     for (int i = 0; i < items_.count(); ++i)
         releaseItem(getItem(i));
     items_.clear();
@@ -327,6 +340,7 @@ void cGrid::updateLayout()
 
 void cGrid::setScrollBarsShown(bool horizontal, bool vertical)
 {
+    markPaintDirty();
     if (!horizontal)
         horizontalOffset_ = 0.0f;
     if (!vertical)
@@ -340,6 +354,7 @@ void cGrid::setScrollBarsShown(bool horizontal, bool vertical)
 
 void cGrid::fitScrollBars(bool horizontal, bool vertical)
 {
+    markPaintDirty();
     if (layoutDirty_) {
         updateLayout();
         layoutDirty_ = false;
@@ -382,6 +397,7 @@ void cGrid::onChildDestroyed(cPanel* child)
 void cGrid::update(float frameTime)
 {
     if (layoutDirty_) {
+        markPaintDirty();
         updateLayout();
         layoutDirty_ = false;
     }
@@ -392,7 +408,10 @@ void cGrid::update(float frameTime)
     bool hoveredFading = hovered && hovered->fade > 0.0f;
     for (size_t i = 0; i < fading_.size();) {
         GridItem* item = fading_[i];
-        stepItemFade(item->fade, item == hovered, delta);
+        {
+            PaintWatch<float> watch(item->fade);
+            stepItemFade(item->fade, item == hovered, delta);
+        }
         if (item->fade > 0.0f) {
             ++i;
         } else {
@@ -401,6 +420,7 @@ void cGrid::update(float frameTime)
         }
     }
     if (hovered && !hoveredFading) {
+        PaintWatch<float> watch(hovered->fade);
         stepItemFade(hovered->fade, true, delta);
         if (hovered->fade > 0.0f)
             fading_.push_back(hovered);

@@ -1,4 +1,5 @@
 #include "cImageListBox.h"
+#include "cPaintCache.h"
 
 #include "cScrollBar.h"
 #include "draw.h"
@@ -21,13 +22,13 @@ IWidget* cImageListBox::getWidget() { return cListBox::getWidget(); }
 IPanel* cImageListBox::getPanel() { return this; }
 IListBox* cImageListBox::getListBox() { return this; }
 int cImageListBox::getImageBorderStyle() { return imageBorderStyle_; }
-void cImageListBox::setImageBorderStyle(int style) { imageBorderStyle_ = style; }
+void cImageListBox::setImageBorderStyle(int style) { markPaintDirty(); imageBorderStyle_ = style; }
 int cImageListBox::getImageOffset() { return imageOffset_; }
-void cImageListBox::setImageOffset(int offset) { imageOffset_ = offset; }
+void cImageListBox::setImageOffset(int offset) { markPaintDirty(); imageOffset_ = offset; }
 Color cImageListBox::getImageBorderColor() { return imageBorderColor_; }
-void cImageListBox::setImageBorderColor(Color colour) { imageBorderColor_ = colour; }
+void cImageListBox::setImageBorderColor(Color colour) { markPaintDirty(); imageBorderColor_ = colour; }
 eSchemeColor cImageListBox::getImageBorderSchemeColor() { return imageBorderScheme_; }
-void cImageListBox::setImageBorderSchemeColor(eSchemeColor index) { imageBorderScheme_ = index; }
+void cImageListBox::setImageBorderSchemeColor(eSchemeColor index) { markPaintDirty(); imageBorderScheme_ = index; }
 
 void cImageListBox::attachImage(ListItem* item, unsigned short handle, int w, int h)
 {
@@ -92,35 +93,41 @@ static unsigned short loadImage(const char* textureName)
 
 void cImageListBox::setItemImage(const char* text, unsigned short handle, int w, int h)
 {
+    markPaintDirty();
     if (ListItem* item = findItem(text))
         attachImage(item, handle, w, h);
 }
 
 void cImageListBox::setItemImage(const char* text, const char* textureName, int w, int h)
 {
+    markPaintDirty();
     if (ListItem* item = findItem(text))
         attachImage(item, loadImage(textureName), w, h);
 }
 
 void cImageListBox::setItemImage(int index, unsigned short handle, int w, int h)
 {
+    markPaintDirty();
     if (ListItem* item = getItem(index))
         attachImage(item, handle, w, h);
 }
 
 void cImageListBox::setItemImage(int index, const char* textureName, int w, int h)
 {
+    markPaintDirty();
     if (ListItem* item = getItem(index))
         attachImage(item, loadImage(textureName), w, h);
 }
 
 void cImageListBox::removeItemImage(const char* text)
 {
+    markPaintDirty();
     detachImage(findItem(text));
 }
 
 void cImageListBox::removeItemImage(int index)
 {
+    markPaintDirty();
     detachImage(getItem(index));
 }
 

@@ -1,4 +1,5 @@
 #include "cLabel.h"
+#include "cPaintCache.h"
 
 #include <cmath>
 
@@ -25,6 +26,7 @@ const char* cLabel::getText() { return text_; }
 
 void cLabel::setText(const char* text)
 {
+    markPaintDirty();
     // Copied before the old copy is freed: the text may be the stored one itself.
     char* copy = text && *text ? g_host.Mem_CopyString(g_host.Lang_Translate(text)) : nullptr;
     if (text && *text && !copy)
@@ -37,23 +39,24 @@ void cLabel::setText(const char* text)
 }
 
 Color cLabel::getTextColor() { return textColor_; }
-void cLabel::setTextColor(Color colour) { textColor_ = colour; }
+void cLabel::setTextColor(Color colour) { markPaintDirty(); textColor_ = colour; }
 eSchemeColor cLabel::getTextSchemeColor() { return textScheme_; }
-void cLabel::setTextSchemeColor(eSchemeColor index) { textScheme_ = index; }
+void cLabel::setTextSchemeColor(eSchemeColor index) { markPaintDirty(); textScheme_ = index; }
 int cLabel::getHorizontalAlignment() { return horizontalAlignment_; }
-void cLabel::setHorizontalAlignment(int alignment) { horizontalAlignment_ = alignment; }
+void cLabel::setHorizontalAlignment(int alignment) { markPaintDirty(); horizontalAlignment_ = alignment; }
 int cLabel::getVerticalAlignment() { return verticalAlignment_; }
-void cLabel::setVerticalAlignment(int alignment) { verticalAlignment_ = alignment; }
+void cLabel::setVerticalAlignment(int alignment) { markPaintDirty(); verticalAlignment_ = alignment; }
 float cLabel::getRevealSpeed() { return revealSpeed_; }
-void cLabel::setRevealSpeed(float speed) { revealSpeed_ = speed; }
+void cLabel::setRevealSpeed(float speed) { markPaintDirty(); revealSpeed_ = speed; }
 int cLabel::getPadding() { return padding_; }
-void cLabel::setPadding(int padding) { padding_ = padding; }
+void cLabel::setPadding(int padding) { markPaintDirty(); padding_ = padding; }
 
 void cLabel::update(float frameTime)
 {
     cPanel::update(frameTime);
     if (!text_)
         return;
+    PaintWatch<float> watch(revealed_);
     if (!isVisibleInTree()) {
         revealed_ = 0.0f;
         return;

@@ -1,4 +1,5 @@
 #include "cListBox.h"
+#include "cPaintCache.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -57,43 +58,45 @@ cListBox::~cListBox()
 IWidget* cListBox::getWidget() { return cPanel::getWidget(); }
 IPanel* cListBox::getPanel() { return this; }
 float cListBox::getRowHeight() { return rowHeight_; }
-void cListBox::setRowHeight(float height) { rowHeight_ = height; }
+void cListBox::setRowHeight(float height) { markPaintDirty(); rowHeight_ = height; }
 int cListBox::getSelectedIndex() { return selectedIndex_; }
 
 void cListBox::setSelectedIndex(int index)
 {
+    markPaintDirty();
     if (index < items_.count())
         selectedIndex_ = index;
 }
 
 Color cListBox::getTextColor() { return textColor_; }
-void cListBox::setTextColor(Color colour) { textColor_ = colour; }
+void cListBox::setTextColor(Color colour) { markPaintDirty(); textColor_ = colour; }
 Color cListBox::getHoverColor() { return hoverColor_; }
-void cListBox::setHoverColor(Color colour) { hoverColor_ = colour; }
+void cListBox::setHoverColor(Color colour) { markPaintDirty(); hoverColor_ = colour; }
 Color cListBox::getMarkedColor() { return markedColor_; }
-void cListBox::setMarkedColor(Color colour) { markedColor_ = colour; }
+void cListBox::setMarkedColor(Color colour) { markPaintDirty(); markedColor_ = colour; }
 Color cListBox::getMarkedSelectedColor() { return markedSelectedColor_; }
-void cListBox::setMarkedSelectedColor(Color colour) { markedSelectedColor_ = colour; }
+void cListBox::setMarkedSelectedColor(Color colour) { markPaintDirty(); markedSelectedColor_ = colour; }
 Color cListBox::getHoverTextColor() { return hoverTextColor_; }
-void cListBox::setHoverTextColor(Color colour) { hoverTextColor_ = colour; }
+void cListBox::setHoverTextColor(Color colour) { markPaintDirty(); hoverTextColor_ = colour; }
 eSchemeColor cListBox::getTextSchemeColor() { return textScheme_; }
-void cListBox::setTextSchemeColor(eSchemeColor index) { textScheme_ = index; }
+void cListBox::setTextSchemeColor(eSchemeColor index) { markPaintDirty(); textScheme_ = index; }
 eSchemeColor cListBox::getHoverSchemeColor() { return hoverScheme_; }
-void cListBox::setHoverSchemeColor(eSchemeColor index) { hoverScheme_ = index; }
+void cListBox::setHoverSchemeColor(eSchemeColor index) { markPaintDirty(); hoverScheme_ = index; }
 eSchemeColor cListBox::getMarkedSchemeColor() { return markedScheme_; }
-void cListBox::setMarkedSchemeColor(eSchemeColor index) { markedScheme_ = index; }
+void cListBox::setMarkedSchemeColor(eSchemeColor index) { markPaintDirty(); markedScheme_ = index; }
 eSchemeColor cListBox::getMarkedSelectedSchemeColor() { return markedSelectedScheme_; }
-void cListBox::setMarkedSelectedSchemeColor(eSchemeColor index) { markedSelectedScheme_ = index; }
+void cListBox::setMarkedSelectedSchemeColor(eSchemeColor index) { markPaintDirty(); markedSelectedScheme_ = index; }
 eSchemeColor cListBox::getHoverTextSchemeColor() { return hoverTextScheme_; }
-void cListBox::setHoverTextSchemeColor(eSchemeColor index) { hoverTextScheme_ = index; }
+void cListBox::setHoverTextSchemeColor(eSchemeColor index) { markPaintDirty(); hoverTextScheme_ = index; }
 int cListBox::getHorizontalAlignment() { return horizontalAlignment_; }
-void cListBox::setHorizontalAlignment(int alignment) { horizontalAlignment_ = alignment; }
+void cListBox::setHorizontalAlignment(int alignment) { markPaintDirty(); horizontalAlignment_ = alignment; }
 int cListBox::getPadding() { return padding_; }
-void cListBox::setPadding(int padding) { padding_ = padding; }
+void cListBox::setPadding(int padding) { markPaintDirty(); padding_ = padding; }
 bool cListBox::isSelectable() { return selectable_; }
 
 void cListBox::setSelectable(bool selectable)
 {
+    markPaintDirty();
     selectable_ = selectable;
     tabStop_ = selectable;
 }
@@ -142,6 +145,7 @@ void cListBox::releaseItem(ListItem* item)
 
 void cListBox::addItem(const char* text, int value)
 {
+    markPaintDirty();
     // Without a text there is nothing to copy, translate or find the row by.
     if (!text) {
         g_host.Com_ReportError(0, "cListBox::addItem with NULL text");
@@ -174,11 +178,13 @@ void cListBox::addItem(const char* text, int value)
 
 void cListBox::addItem(const char* text)
 {
+    markPaintDirty();
     addItem(text, 0);
 }
 
 void cListBox::removeItem(int index)
 {
+    markPaintDirty();
     ListItem* item = getItem(index);
     if (!item)
         return;
@@ -192,6 +198,7 @@ void cListBox::removeItem(int index)
 
 void cListBox::removeItem(const char* text)
 {
+    markPaintDirty();
     if (ListItem* item = findItem(text))
         removeItem(item->index);
     else
@@ -200,6 +207,7 @@ void cListBox::removeItem(const char* text)
 
 void cListBox::clear()
 {
+    markPaintDirty();
     for (int i = 0; i < items_.count(); ++i)
         releaseItem(getItem(i));
     items_.clear();
@@ -228,18 +236,21 @@ int cListBox::getItemValue(const char* text)
 
 void cListBox::setItemMarked(int index, bool marked)
 {
+    markPaintDirty();
     if (ListItem* item = getItem(index))
         item->marked = marked;
 }
 
 void cListBox::setItemMarked(const char* text, bool marked)
 {
+    markPaintDirty();
     if (ListItem* item = findItem(text))
         item->marked = marked;
 }
 
 void cListBox::setScrollBarsShown(bool horizontal, bool vertical)
 {
+    markPaintDirty();
     if (!horizontal)
         horizontalOffset_ = 0.0f;
     if (!vertical)
@@ -301,6 +312,7 @@ int cListBox::horizontalNeed()
 
 void cListBox::fitScrollBars(bool horizontal, bool vertical)
 {
+    markPaintDirty();
     setScrollBarsShown(false, false);
     bool verticalNeeded = vertical && static_cast<float>(height_) < rowHeight_ * static_cast<float>(items_.count());
     bool horizontalNeeded = horizontal && horizontalNeed() > width_;
@@ -342,6 +354,7 @@ void cListBox::layoutHorizontalBar(int need)
 
 void cListBox::setFont(Font font)
 {
+    markPaintDirty();
     cPanel::setFont(font);
     for (int i = 0; i < items_.count(); ++i)
         measureItem(getItem(i));
@@ -387,7 +400,10 @@ void cListBox::update(float frameTime)
     bool hoveredFading = hovered && hovered->fade > 0.0f;
     for (size_t i = 0; i < fading_.size();) {
         ListItem* item = fading_[i];
-        stepItemFade(item->fade, item == hovered, delta);
+        {
+            PaintWatch<float> watch(item->fade);
+            stepItemFade(item->fade, item == hovered, delta);
+        }
         if (item->fade > 0.0f) {
             ++i;
         } else {
@@ -396,6 +412,7 @@ void cListBox::update(float frameTime)
         }
     }
     if (hovered && !hoveredFading) {
+        PaintWatch<float> watch(hovered->fade);
         stepItemFade(hovered->fade, true, delta);
         if (hovered->fade > 0.0f)
             fading_.push_back(hovered);

@@ -1,4 +1,5 @@
 #include "cPageControl.h"
+#include "cPaintCache.h"
 
 #include "cViewport.h"
 #include "draw.h"
@@ -43,12 +44,13 @@ IWidget* cPageControl::getWidget() { return cPanel::getWidget(); }
 IPanel* cPageControl::getPanel() { return this; }
 int cPageControl::getCurrentPageIndex() { return currentIndex_; }
 int cPageControl::getTransitionMode() { return transitionMode_; }
-void cPageControl::setTransitionMode(int mode) { transitionMode_ = mode; }
+void cPageControl::setTransitionMode(int mode) { markPaintDirty(); transitionMode_ = mode; }
 int cPageControl::getPageCount() { return pages_.count(); }
 IPanel* cPageControl::getPage(int index) { return pageAt(index); }
 
 void cPageControl::setCurrentPageIndex(int index)
 {
+    markPaintDirty();
     // Compared before the clamp: an index that clamps to the current page still switches.
     if (index == currentIndex_)
         return;
@@ -113,17 +115,20 @@ void cPageControl::storePage(IPanel* page)
 
 void cPageControl::addPage(IPanel* page)
 {
+    markPaintDirty();
     if (acceptsPage(page))
         storePage(page);
 }
 
 void cPageControl::removePage(IPanel* page)
 {
+    markPaintDirty();
     pages_.remove(page);
 }
 
 void cPageControl::hideAllPages()
 {
+    markPaintDirty();
     for (int i = 0; i < pages_.count(); ++i)
         if (IPanel* page = pageAt(i))
             page->getWidget()->setVisible(false);

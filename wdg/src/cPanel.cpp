@@ -1,4 +1,5 @@
 #include "cPanel.h"
+#include "cPaintCache.h"
 
 #include <cmath>
 
@@ -82,21 +83,49 @@ bool cPanel::isDestroyPendingInTree()
 
 IWidget* cPanel::getWidget() { return static_cast<cWidget*>(this); }
 int cPanel::getWidth() { return width_; }
-void cPanel::setWidth(int width) { width_ = width; }
+void cPanel::setWidth(int width) { markPaintDirty(); width_ = width; }
 int cPanel::getHeight() { return height_; }
-void cPanel::setHeight(int height) { height_ = height; }
+void cPanel::setHeight(int height) { markPaintDirty(); height_ = height; }
 int cPanel::getX() { return x_; }
-void cPanel::setX(int x) { x_ = x; }
-int cPanel::getY() { return y_; }
-void cPanel::setY(int y) { y_ = y; }
+void cPanel::setX(int x)
+{
+    markPaintDirty();
+    x_ = x;
+    treeChanged();
+}
 
-int cPanel::getAbsoluteX()
+int cPanel::getY() { return y_; }
+void cPanel::setY(int y)
+{
+    markPaintDirty();
+    y_ = y;
+    treeChanged();
+}
+
+
+const cPanel::TreeState& cPanel::treeState()
+{
+    uint64_t epoch = treeEpoch();
+    if (tree_.epoch != epoch) {
+        tree_.absoluteX = computeAbsoluteX();
+        tree_.absoluteY = computeAbsoluteY();
+        tree_.effectiveAlpha = computeEffectiveAlpha();
+        tree_.showingInTree = computeShowingInTree();
+        tree_.interactive = computeInteractive();
+        // Only now: the parents' answers above may have moved the epoch on (never, but a
+        // stamp taken before would then claim answers from a tree that no longer is).
+        tree_.epoch = epoch == treeEpoch() && cachingEnabled() ? epoch : 0;
+    }
+    return tree_;
+}
+
+int cPanel::computeAbsoluteX()
 {
     cPanel* parent = parentPanel();
     return parent ? x_ + parent->getAbsoluteX() : x_;
 }
 
-int cPanel::getAbsoluteY()
+int cPanel::computeAbsoluteY()
 {
     cPanel* parent = parentPanel();
     if (!parent)
@@ -105,33 +134,40 @@ int cPanel::getAbsoluteY()
     return y_ + caption + parent->getAbsoluteY();
 }
 
-Color cPanel::getBackgroundColor() { return background_; }
-void cPanel::setBackgroundColor(Color colour) { background_ = colour; }
-Color cPanel::getForegroundColor() { return foreground_; }
-void cPanel::setForegroundColor(Color colour) { foreground_ = colour; }
-int cPanel::getBackgroundSchemeColor() { return backgroundScheme_; }
-void cPanel::setBackgroundSchemeColor(int index) { backgroundScheme_ = index; }
-int cPanel::getForegroundSchemeColor() { return foregroundScheme_; }
-void cPanel::setForegroundSchemeColor(int index) { foregroundScheme_ = index; }
+int cPanel::getAbsoluteX() { return treeState().absoluteX; }
+int cPanel::getAbsoluteY() { return treeState().absoluteY; }
 
-float cPanel::getEffectiveAlpha()
+Color cPanel::getBackgroundColor() { return background_; }
+void cPanel::setBackgroundColor(Color colour) { markPaintDirty(); background_ = colour; }
+Color cPanel::getForegroundColor() { return foreground_; }
+void cPanel::setForegroundColor(Color colour) { markPaintDirty(); foreground_ = colour; }
+int cPanel::getBackgroundSchemeColor() { return backgroundScheme_; }
+void cPanel::setBackgroundSchemeColor(int index) { markPaintDirty(); backgroundScheme_ = index; }
+int cPanel::getForegroundSchemeColor() { return foregroundScheme_; }
+void cPanel::setForegroundSchemeColor(int index) { markPaintDirty(); foregroundScheme_ = index; }
+
+float cPanel::computeEffectiveAlpha()
 {
     cPanel* parent = parentPanel();
     return parent ? alpha_ * parent->getEffectiveAlpha() : alpha_;
 }
 
+float cPanel::getEffectiveAlpha() { return treeState().effectiveAlpha; }
+
 float cPanel::getAlpha() { return alpha_; }
 float cPanel::getFadeSpeed() { return fadeSpeed_; }
-void cPanel::setFadeSpeed(float speed) { fadeSpeed_ = speed; }
+void cPanel::setFadeSpeed(float speed) { markPaintDirty(); fadeSpeed_ = speed; }
 bool cPanel::isShowing() { return showState_ == SHOWN || showState_ == FADING_IN; }
 bool cPanel::hasFocus() { return hasFocus_; }
 Texture cPanel::getTexture() { return texture_; }
-void cPanel::setTexture(Texture texture) { texture_ = texture; }
+void cPanel::setTexture(Texture texture) { markPaintDirty(); texture_ = texture; }
 int cPanel::getFlags() { return flags_; }
 
 void cPanel::setFlags(int flags)
 {
+    markPaintDirty();
     flags_ = flags;
+    treeChanged();
     const int closable = WDG_PANEL_CAPTION | WDG_PANEL_CLOSE_BUTTON;
     if ((flags & closable) == closable) {
         // At most one close button: an existing one stays where it is.
@@ -153,15 +189,16 @@ void cPanel::setFlags(int flags)
 }
 
 Color cPanel::getBorderColor() { return border_; }
-void cPanel::setBorderColor(Color colour) { border_ = colour; }
+void cPanel::setBorderColor(Color colour) { markPaintDirty(); border_ = colour; }
 int cPanel::getBorderSchemeColor() { return borderScheme_; }
-void cPanel::setBorderSchemeColor(int index) { borderScheme_ = index; }
+void cPanel::setBorderSchemeColor(int index) { markPaintDirty(); borderScheme_ = index; }
 Font cPanel::getFont() { return font_; }
-void cPanel::setFont(Font font) { font_ = font; }
+void cPanel::setFont(Font font) { markPaintDirty(); font_ = font; }
 const char* cPanel::getCaption() { return caption_; }
 
 void cPanel::setCaption(const char* text)
 {
+    markPaintDirty();
     // Copied before the old copy is freed: the text may be the stored caption itself.
     char* copy = text ? g_host.Mem_CopyString(g_host.Lang_Translate(text)) : nullptr;
     if (text && !copy)
@@ -172,34 +209,45 @@ void cPanel::setCaption(const char* text)
 }
 
 int cPanel::getCaptionHeight() { return captionHeight_; }
-void cPanel::setCaptionHeight(int height) { captionHeight_ = height; }
+void cPanel::setCaptionHeight(int height)
+{
+    markPaintDirty();
+    captionHeight_ = height;
+    treeChanged();
+}
+
 Color cPanel::getCaptionColor() { return captionColor_; }
-void cPanel::setCaptionColor(Color colour) { captionColor_ = colour; }
+void cPanel::setCaptionColor(Color colour) { markPaintDirty(); captionColor_ = colour; }
 int cPanel::getCaptionSchemeColor() { return captionScheme_; }
-void cPanel::setCaptionSchemeColor(int index) { captionScheme_ = index; }
+void cPanel::setCaptionSchemeColor(int index) { markPaintDirty(); captionScheme_ = index; }
 bool cPanel::isTabHighlighted() { return tabHighlighted_; }
-void cPanel::setTabHighlighted(bool highlighted) { tabHighlighted_ = highlighted; }
+void cPanel::setTabHighlighted(bool highlighted) { markPaintDirty(); tabHighlighted_ = highlighted; }
 Color cPanel::getTabModeColor() { return tabModeColor_; }
-void cPanel::setTabModeColor(Color colour) { tabModeColor_ = colour; }
+void cPanel::setTabModeColor(Color colour) { markPaintDirty(); tabModeColor_ = colour; }
 int cPanel::getTabModeSchemeColor() { return tabModeScheme_; }
-void cPanel::setTabModeSchemeColor(int index) { tabModeScheme_ = index; }
+void cPanel::setTabModeSchemeColor(int index) { markPaintDirty(); tabModeScheme_ = index; }
 IButton* cPanel::getCloseButton() { return closeButton_; }
 int cPanel::getUserValue() { return userValue_; }
-void cPanel::setUserValue(int value) { userValue_ = value; }
+void cPanel::setUserValue(int value) { markPaintDirty(); userValue_ = value; }
 
 void cPanel::fadeIn()
 {
+    markPaintDirty();
     visible_ = true;
     showState_ = FADING_IN;
+    treeChanged();
 }
 
 void cPanel::fadeOut()
 {
+    markPaintDirty();
     showState_ = FADING_OUT;
+    treeChanged();
 }
 
 bool cPanel::addActionSignal(IActionSignal* signal)
 {
+    markPaintDirty();
     if (signals_.addUnique(signal))
         return true;
     // The host hands the signal over with this call and cannot delete it itself: one of the
@@ -210,6 +258,7 @@ bool cPanel::addActionSignal(IActionSignal* signal)
 
 bool cPanel::removeActionSignal(IActionSignal* signal)
 {
+    markPaintDirty();
     return signals_.remove(signal);
 }
 
@@ -223,6 +272,7 @@ void cPanel::updateTextureTransformed()
 
 void cPanel::setTextureScale(float u, float v)
 {
+    markPaintDirty();
     textureScaleU_ = u;
     textureScaleV_ = v;
     updateTextureTransformed();
@@ -230,6 +280,7 @@ void cPanel::setTextureScale(float u, float v)
 
 void cPanel::setTextureOffset(float u, float v)
 {
+    markPaintDirty();
     textureOffsetU_ = u;
     textureOffsetV_ = v;
     updateTextureTransformed();
@@ -253,11 +304,13 @@ bool cPanel::fireActionSignals(int event)
     return false;
 }
 
-bool cPanel::isShowingInTree()
+bool cPanel::computeShowingInTree()
 {
     cPanel* parent = parentPanel();
     return parent ? isShowing() && parent->isShowingInTree() : isShowing();
 }
+
+bool cPanel::isShowingInTree() { return treeState().showingInTree; }
 
 bool cPanel::consumesClicks() { return false; }
 bool cPanel::wantsUnfocusedKeys() { return false; }
@@ -296,21 +349,27 @@ void cPanel::onChildDestroyed(cPanel* child)
 
 void cPanel::setVisible(bool visible)
 {
+    markPaintDirty();
     visible_ = visible;
     showState_ = visible ? SHOWN : HIDDEN;
     alpha_ = visible ? 1.0f : 0.0f;
+    treeChanged();
 }
 
 void cPanel::update(float frameTime)
 {
     if (showState_ == FADING_IN) {
-        if (alpha_ < 1.0f)
+        if (alpha_ < 1.0f) {
             alpha_ += frameTime * fadeSpeed_;
+            treeChanged();
+        }
         if (alpha_ >= 1.0f)
             setVisible(true);
     } else if (showState_ == FADING_OUT) {
-        if (alpha_ > 0.0f)
+        if (alpha_ > 0.0f) {
             alpha_ -= frameTime * fadeSpeed_;
+            treeChanged();
+        }
         if (alpha_ <= 0.0f)
             setVisible(false);
     }
@@ -319,12 +378,14 @@ void cPanel::update(float frameTime)
     cWidget::update(frameTime);
 }
 
-bool cPanel::isInteractive()
+bool cPanel::computeInteractive()
 {
     if (!visible_ || showState_ == FADING_OUT || destroyPending_)
         return false;
     return parentWidget_ ? parentWidget_->isInteractive() : true;
 }
+
+bool cPanel::isInteractive() { return treeState().interactive; }
 
 void cPanel::paintBackground()
 {
@@ -420,6 +481,7 @@ void cPanel::clearHover()
 {
     if (!hovered_)
         return;
+    markPaintDirty();
     hovered_ = false;
     onMouseLeft();
 }

@@ -139,7 +139,11 @@ public:
     cPanel* parentPanel() { return parentWidget_ ? parentWidget_->asPanel() : nullptr; }
     // The panel was destroyed during an event and is deleted once the event is done; until
     // then it takes no input and fires no more signals.
-    void markDestroyPending() { destroyPending_ = true; }
+    void markDestroyPending()
+    {
+        destroyPending_ = true;
+        treeChanged();
+    }
     // This panel or one of its ancestors awaits deletion.
     bool isDestroyPendingInTree();
 
@@ -201,6 +205,25 @@ protected:
     bool adopt(cPanel* made);
 
 private:
+    // The answers worked out from the line of ancestors, as of tree epoch `epoch`.
+    struct TreeState {
+        uint64_t epoch = 0;
+        int32_t absoluteX;
+        int32_t absoluteY;
+        float effectiveAlpha;
+        bool showingInTree;
+        bool interactive;
+    };
+    // The kept answers, worked out again first when the tree has changed since.
+    const TreeState& treeState();
+    TreeState tree_;
+    // Each answer worked out from the parent's, as the getters define them.
+    int computeAbsoluteX();
+    int computeAbsoluteY();
+    float computeEffectiveAlpha();
+    bool computeShowingInTree();
+    bool computeInteractive();
+
     void updateTextureTransformed();
     cPanel* closePanel_ = nullptr;  // closeButton_ as a panel, compared by address only
     // The widgets this panel made for itself and that still report to it. They may outlive it

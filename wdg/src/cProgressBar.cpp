@@ -1,4 +1,5 @@
 #include "cProgressBar.h"
+#include "cPaintCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,25 +31,25 @@ cProgressBar::cProgressBar(int style, int x, int y, int w, int h)
 IWidget* cProgressBar::getWidget() { return cPanel::getWidget(); }
 IPanel* cProgressBar::getPanel() { return this; }
 int cProgressBar::getMinimum() { return minimum_; }
-void cProgressBar::setMinimum(int minimum) { minimum_ = minimum; }
+void cProgressBar::setMinimum(int minimum) { markPaintDirty(); minimum_ = minimum; }
 int cProgressBar::getMaximum() { return maximum_; }
-void cProgressBar::setMaximum(int maximum) { maximum_ = maximum; }
+void cProgressBar::setMaximum(int maximum) { markPaintDirty(); maximum_ = maximum; }
 int cProgressBar::getValue() { return value_; }
-void cProgressBar::setValue(int value) { value_ = value; }
+void cProgressBar::setValue(int value) { markPaintDirty(); value_ = value; }
 int cProgressBar::getStyle() { return style_; }
-void cProgressBar::setStyle(int style) { style_ = style; }
+void cProgressBar::setStyle(int style) { markPaintDirty(); style_ = style; }
 bool cProgressBar::isPercentageShown() { return percentageShown_; }
-void cProgressBar::setPercentageShown(bool shown) { percentageShown_ = shown; }
+void cProgressBar::setPercentageShown(bool shown) { markPaintDirty(); percentageShown_ = shown; }
 Color cProgressBar::getTextColor() { return textColor_; }
-void cProgressBar::setTextColor(Color colour) { textColor_ = colour; }
+void cProgressBar::setTextColor(Color colour) { markPaintDirty(); textColor_ = colour; }
 eSchemeColor cProgressBar::getTextSchemeColor() { return textScheme_; }
-void cProgressBar::setTextSchemeColor(eSchemeColor index) { textScheme_ = index; }
+void cProgressBar::setTextSchemeColor(eSchemeColor index) { markPaintDirty(); textScheme_ = index; }
 int cProgressBar::getHorizontalAlignment() { return horizontalAlignment_; }
-void cProgressBar::setHorizontalAlignment(int alignment) { horizontalAlignment_ = alignment; }
+void cProgressBar::setHorizontalAlignment(int alignment) { markPaintDirty(); horizontalAlignment_ = alignment; }
 int cProgressBar::getVerticalAlignment() { return verticalAlignment_; }
-void cProgressBar::setVerticalAlignment(int alignment) { verticalAlignment_ = alignment; }
+void cProgressBar::setVerticalAlignment(int alignment) { markPaintDirty(); verticalAlignment_ = alignment; }
 int cProgressBar::getPadding() { return padding_; }
-void cProgressBar::setPadding(int padding) { padding_ = padding; }
+void cProgressBar::setPadding(int padding) { markPaintDirty(); padding_ = padding; }
 
 float cProgressBar::fraction() const
 {

@@ -1,4 +1,5 @@
 #include "cScrollBar.h"
+#include "cPaintCache.h"
 
 #include <cmath>
 
@@ -79,21 +80,22 @@ IPanel* cScrollBar::getTarget()
 
 void cScrollBar::setTarget(IPanel* target)
 {
+    markPaintDirty();
     target_ = dynamic_cast<cPanel*>(target);
 }
 
 Color cScrollBar::getHoverColor() { return hoverColor_; }
-void cScrollBar::setHoverColor(Color colour) { hoverColor_ = colour; }
+void cScrollBar::setHoverColor(Color colour) { markPaintDirty(); hoverColor_ = colour; }
 int cScrollBar::getHoverSchemeColor() { return hoverSchemeColor_; }
-void cScrollBar::setHoverSchemeColor(int index) { hoverSchemeColor_ = index; }
+void cScrollBar::setHoverSchemeColor(int index) { markPaintDirty(); hoverSchemeColor_ = index; }
 float cScrollBar::getThumbLength() { return thumbLength_; }
-void cScrollBar::setThumbLength(float length) { thumbLength_ = length; }
+void cScrollBar::setThumbLength(float length) { markPaintDirty(); thumbLength_ = length; }
 float cScrollBar::getValue() { return value_; }
-void cScrollBar::setValue(float value) { value_ = value; }
+void cScrollBar::setValue(float value) { markPaintDirty(); value_ = value; }
 float cScrollBar::getStep() { return step_; }
-void cScrollBar::setStep(float step) { step_ = step; }
+void cScrollBar::setStep(float step) { markPaintDirty(); step_ = step; }
 int cScrollBar::getType() { return type_; }
-void cScrollBar::setType(int type) { type_ = type; }
+void cScrollBar::setType(int type) { markPaintDirty(); type_ = type; }
 
 cScrollBar::Geometry cScrollBar::geometry()
 {
@@ -264,9 +266,12 @@ static void fade(float& amount, bool hovered, float delta)
 void cScrollBar::update(float frameTime)
 {
     float delta = getFadeSpeed() * frameTime;
-    fade(firstArrowFade_, firstArrowHovered_, delta);
-    fade(secondArrowFade_, secondArrowHovered_, delta);
-    fade(thumbFade_, thumbHovered_, delta);
+    {
+        PaintWatch<float, float, float> watch(firstArrowFade_, secondArrowFade_, thumbFade_);
+        fade(firstArrowFade_, firstArrowHovered_, delta);
+        fade(secondArrowFade_, secondArrowHovered_, delta);
+        fade(thumbFade_, thumbHovered_, delta);
+    }
     cPanel::update(frameTime);
 }
 

@@ -1,4 +1,5 @@
 #include "cTabbedPageControl.h"
+#include "cPaintCache.h"
 
 #include <cstring>
 
@@ -33,21 +34,21 @@ IWidget* cTabbedPageControl::getWidget() { return cPageControl::getWidget(); }
 IPanel* cTabbedPageControl::getPanel() { return this; }
 IPageControl* cTabbedPageControl::getPageControl() { return this; }
 int cTabbedPageControl::getTabWidth() { return tabWidth_; }
-void cTabbedPageControl::setTabWidth(int width) { tabWidth_ = width; }
+void cTabbedPageControl::setTabWidth(int width) { markPaintDirty(); tabWidth_ = width; }
 Color cTabbedPageControl::getTextColor() { return textColor_; }
-void cTabbedPageControl::setTextColor(Color colour) { textColor_ = colour; }
+void cTabbedPageControl::setTextColor(Color colour) { markPaintDirty(); textColor_ = colour; }
 Color cTabbedPageControl::getHoverTextColor() { return hoverTextColor_; }
-void cTabbedPageControl::setHoverTextColor(Color colour) { hoverTextColor_ = colour; }
+void cTabbedPageControl::setHoverTextColor(Color colour) { markPaintDirty(); hoverTextColor_ = colour; }
 Color cTabbedPageControl::getActiveTextColor() { return activeTextColor_; }
-void cTabbedPageControl::setActiveTextColor(Color colour) { activeTextColor_ = colour; }
+void cTabbedPageControl::setActiveTextColor(Color colour) { markPaintDirty(); activeTextColor_ = colour; }
 int cTabbedPageControl::getTextSchemeColor() { return textScheme_; }
-void cTabbedPageControl::setTextSchemeColor(int index) { textScheme_ = index; }
+void cTabbedPageControl::setTextSchemeColor(int index) { markPaintDirty(); textScheme_ = index; }
 int cTabbedPageControl::getHoverTextSchemeColor() { return hoverTextScheme_; }
-void cTabbedPageControl::setHoverTextSchemeColor(int index) { hoverTextScheme_ = index; }
+void cTabbedPageControl::setHoverTextSchemeColor(int index) { markPaintDirty(); hoverTextScheme_ = index; }
 int cTabbedPageControl::getActiveTextSchemeColor() { return activeTextScheme_; }
-void cTabbedPageControl::setActiveTextSchemeColor(int index) { activeTextScheme_ = index; }
+void cTabbedPageControl::setActiveTextSchemeColor(int index) { markPaintDirty(); activeTextScheme_ = index; }
 bool cTabbedPageControl::isTabStripShown() { return tabStripShown_; }
-void cTabbedPageControl::setTabStripShown(bool shown) { tabStripShown_ = shown; }
+void cTabbedPageControl::setTabStripShown(bool shown) { markPaintDirty(); tabStripShown_ = shown; }
 
 bool cTabbedPageControl::growTabArrays(int needed)
 {
@@ -82,6 +83,7 @@ bool cTabbedPageControl::growTabArrays(int needed)
 
 void cTabbedPageControl::addPage(IPanel* page)
 {
+    markPaintDirty();
     if (!acceptsPage(page))
         return;
     // The arrays grow before the page is stored, so the page count never passes them.
@@ -173,6 +175,7 @@ void cTabbedPageControl::update(float frameTime)
     float step = fadeSpeed_ * frameTime;
     for (int i = 0; i < pages_.count(); ++i) {
         float& fade = tabFades_[i];
+        PaintWatch<float> watch(fade);
         if (tabHovered_[i]) {
             if (fade < 1.0f)
                 fade = fade + step > 1.0f ? 1.0f : fade + step;

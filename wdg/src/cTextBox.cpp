@@ -1,4 +1,5 @@
 #include "cTextBox.h"
+#include "cPaintCache.h"
 
 #include <algorithm>
 #include <climits>
@@ -63,13 +64,13 @@ IWidget* cTextBox::getWidget() { return cPanel::getWidget(); }
 IPanel* cTextBox::getPanel() { return this; }
 const char* cTextBox::getText() { return text_; }
 Color cTextBox::getTextColor() { return textColor_; }
-void cTextBox::setTextColor(Color colour) { textColor_ = colour; }
+void cTextBox::setTextColor(Color colour) { markPaintDirty(); textColor_ = colour; }
 int cTextBox::getTextSchemeColor() { return textScheme_; }
-void cTextBox::setTextSchemeColor(int index) { textScheme_ = index; }
+void cTextBox::setTextSchemeColor(int index) { markPaintDirty(); textScheme_ = index; }
 int cTextBox::getHorizontalAlignment() { return alignment_; }
-void cTextBox::setHorizontalAlignment(int alignment) { alignment_ = alignment; }
+void cTextBox::setHorizontalAlignment(int alignment) { markPaintDirty(); alignment_ = alignment; }
 int cTextBox::getPadding() { return inset_; }
-void cTextBox::setPadding(int padding) { inset_ = padding; }
+void cTextBox::setPadding(int padding) { markPaintDirty(); inset_ = padding; }
 bool cTextBox::isWordWrap() { return wordWrap_; }
 IScrollBar* cTextBox::getHorizontalScrollBar() { return horizontalBar_; }
 IScrollBar* cTextBox::getVerticalScrollBar() { return verticalBar_; }
@@ -77,6 +78,7 @@ int cTextBox::getTextHeight() { return trunc(textHeight_); }
 
 void cTextBox::setScrollToEnd(bool horizontal, bool vertical)
 {
+    markPaintDirty();
     scrollToEndHorizontal_ = horizontal;
     scrollToEndVertical_ = vertical;
 }
@@ -129,6 +131,7 @@ void cTextBox::replaceText(char* block)
 
 void cTextBox::setText(const char* text)
 {
+    markPaintDirty();
     // The new copy is made before the old one goes: the text may be the stored one itself.
     char* block = nullptr;
     if (text && *text) {
@@ -149,6 +152,7 @@ void cTextBox::setText(const char* text)
 
 void cTextBox::appendText(const char* text)
 {
+    markPaintDirty();
     if (text && *text) {
         const char* translated = g_host.Lang_Translate(text);
         size_t oldLength = text_ ? std::strlen(text_) : 0;
@@ -193,6 +197,7 @@ void cTextBox::afterTextChange()
 
 void cTextBox::setFont(Font font)
 {
+    markPaintDirty();
     font_ = font;
     measure();
     updateScrollBars();
@@ -200,6 +205,7 @@ void cTextBox::setFont(Font font)
 
 void cTextBox::setWordWrap(bool wordWrap)
 {
+    markPaintDirty();
     wordWrap_ = wordWrap;
     measure();
     updateScrollBars();
@@ -207,6 +213,7 @@ void cTextBox::setWordWrap(bool wordWrap)
 
 void cTextBox::setScrollBarsShown(bool horizontal, bool vertical)
 {
+    markPaintDirty();
     if (!horizontal)
         scrollX_ = 0.0f;
     if (!vertical)
@@ -232,6 +239,7 @@ void cTextBox::setScrollBarsShown(bool horizontal, bool vertical)
 
 void cTextBox::fitScrollBars(bool horizontal, bool vertical)
 {
+    markPaintDirty();
     setScrollBarsShown(false, false);
     bool showVertical = verticalBar_ && verticalBar_->isVisible();
     if (vertical)
@@ -293,6 +301,7 @@ void cTextBox::onScrollBarChanged(IScrollBar* bar, float value)
 
 void cTextBox::scrollToY(int y)
 {
+    markPaintDirty();
     int need = trunc(textHeight_ + static_cast<float>(2 * inset_));
     float value;
     if (y <= 0) {

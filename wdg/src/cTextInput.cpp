@@ -1,4 +1,5 @@
 #include "cTextInput.h"
+#include "cPaintCache.h"
 
 #include <algorithm>
 #include <climits>
@@ -63,22 +64,23 @@ IWidget* cTextInput::getWidget() { return cPanel::getWidget(); }
 IPanel* cTextInput::getPanel() { return this; }
 const char* cTextInput::getText() { return buffer_; }
 Color cTextInput::getTextColor() { return textColor_; }
-void cTextInput::setTextColor(Color colour) { textColor_ = colour; }
+void cTextInput::setTextColor(Color colour) { markPaintDirty(); textColor_ = colour; }
 int cTextInput::getTextSchemeColor() { return textScheme_; }
-void cTextInput::setTextSchemeColor(int index) { textScheme_ = index; }
+void cTextInput::setTextSchemeColor(int index) { markPaintDirty(); textScheme_ = index; }
 int cTextInput::getHorizontalAlignment() { return horizontalAlignment_; }
-void cTextInput::setHorizontalAlignment(int alignment) { horizontalAlignment_ = alignment; }
+void cTextInput::setHorizontalAlignment(int alignment) { markPaintDirty(); horizontalAlignment_ = alignment; }
 int cTextInput::getVerticalAlignment() { return verticalAlignment_; }
-void cTextInput::setVerticalAlignment(int alignment) { verticalAlignment_ = alignment; }
+void cTextInput::setVerticalAlignment(int alignment) { markPaintDirty(); verticalAlignment_ = alignment; }
 int cTextInput::getPadding() { return inset_; }
-void cTextInput::setPadding(int padding) { inset_ = padding; }
+void cTextInput::setPadding(int padding) { markPaintDirty(); inset_ = padding; }
 bool cTextInput::isReadOnly() { return readOnly_; }
 int cTextInput::getMaxLength() { return maxLength_; }
 bool cTextInput::isDigitsOnly() { return digitsOnly_; }
-void cTextInput::setDigitsOnly(bool digitsOnly) { digitsOnly_ = digitsOnly; }
+void cTextInput::setDigitsOnly(bool digitsOnly) { markPaintDirty(); digitsOnly_ = digitsOnly; }
 
 void cTextInput::setReadOnly(bool readOnly)
 {
+    markPaintDirty();
     caretAlpha_ = 0.0f;
     readOnly_ = readOnly;
     tabStop_ = !readOnly;
@@ -144,6 +146,7 @@ bool cTextInput::moveText(int newCapacity, int keep)
 
 void cTextInput::setText(const char* text)
 {
+    markPaintDirty();
     // The new text is copied before the old buffer goes: it may be that buffer itself.
     char* block = nullptr;
     int newLength = 0;
@@ -173,6 +176,7 @@ void cTextInput::setText(const char* text)
 
 void cTextInput::setMaxLength(int length)
 {
+    markPaintDirty();
     clearUndo();
     maxLength_ = std::max(length, 0);
     if (!buffer_ || capacity_ <= maxLength_)
@@ -756,6 +760,7 @@ void cTextInput::onFocusLost()
 void cTextInput::update(float frameTime)
 {
     cPanel::update(frameTime);
+    PaintWatch<float, bool> watch(caretAlpha_, caretRising_);
     if (!isVisibleInTree()) {
         caretAlpha_ = 0.0f;
     } else if (caretRising_) {

@@ -1,4 +1,5 @@
 #include "cViewport.h"
+#include "cPaintCache.h"
 
 #include <new>
 
@@ -70,6 +71,7 @@ float cViewport::getTime()
 
 void cViewport::loadSounds()
 {
+    markPaintDirty();
     static const char* const sounds[] = {
         "wdg/click1.wav", "wdg/click2.wav", "wdg/click3.wav", "wdg/tone0.wav",  "wdg/tone1.wav",
         "wdg/tone2.wav",  "wdg/tone3.wav",  "wdg/tone4.wav",  "wdg/tone5.wav",  "wdg/tone6.wav",
@@ -88,7 +90,7 @@ void cViewport::runFrame(float time, float frameTime)
     // Every top-level widget is updated, visible or not; each decides what hidden means.
     for (int i = 0; i < children_.count(); ++i)
         static_cast<IWidget*>(children_.get(i))->update(frameTime);
-    paintChildren();
+    paintCache_.paint(*this);
 }
 
 IColorSchemeManager* cViewport::getColorSchemeManager()
@@ -130,86 +132,103 @@ Widget* cViewport::handOut(Widget* widget)
 
 IPanel* cViewport::createPanel(int flags, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cPanel(flags, x, y, w, h));
 }
 
 IActionSignal* cViewport::createActionSignal(ActionCallback callback)
 {
+    markPaintDirty();
     return new (std::nothrow) cActionSignal(callback);
 }
 
 IButton* cViewport::createButton(int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cButton(x, y, w, h));
 }
 
 ILabel* cViewport::createLabel(int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cLabel(x, y, w, h));
 }
 
 IScrollBar* cViewport::createScrollBar(int type, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cScrollBar(type, x, y, w, h));
 }
 
 ICheckBox* cViewport::createCheckBox(int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cCheckBox(x, y, w, h));
 }
 
 ITextInput* cViewport::createTextInput(int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cTextInput(x, y, w, h));
 }
 
 ITextBox* cViewport::createTextBox(int scrollFlags, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cTextBox(scrollFlags, x, y, w, h));
 }
 
 IProgressBar* cViewport::createProgressBar(int style, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cProgressBar(style, x, y, w, h));
 }
 
 IPageControl* cViewport::createPageControl(int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cPageControl(x, y, w, h));
 }
 
 ITabbedPageControl* cViewport::createTabbedPageControl(int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cTabbedPageControl(x, y, w, h));
 }
 
 IListBox* cViewport::createListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
 IImageListBox* cViewport::createImageListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cImageListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
 IConfigListBox* cViewport::createConfigListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cConfigListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
 IBindListBox* cViewport::createBindListBox(float rowHeight, int scrollFlags, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cBindListBox(rowHeight, scrollFlags, x, y, w, h));
 }
 
 IGrid* cViewport::createGrid(int scrollFlags, int x, int y, int w, int h)
 {
+    markPaintDirty();
     return handOut(new (std::nothrow) cGrid(scrollFlags, x, y, w, h));
 }
 
 void cViewport::destroyPanel(IPanel* panel)
 {
+    markPaintDirty();
     cPanel* target = dynamic_cast<cPanel*>(panel);
     if (!target)
         return;

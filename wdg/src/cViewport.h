@@ -3,6 +3,7 @@
 #ifndef WDG_CVIEWPORT_H
 #define WDG_CVIEWPORT_H
 
+#include "cPaintCache.h"
 #include "cPtrList.h"
 #include "cWidget.h"
 #include "wdg.h"
@@ -61,6 +62,7 @@ public:
     // Forgets the focused panel without telling it (it is being destroyed).
     void forgetFocus(cPanel* panel);
     cColorSchemeManager* schemes() const { return schemes_; }
+    const cPaintCache& paintCache() const { return paintCache_; }
 
     // Whether an event is being dispatched; the viewport then waits for it to end before it
     // is deleted (closeWhenIdle), and stops walking once it is closing.
@@ -119,6 +121,7 @@ private:
     int dispatchDepth_ = 0;
     bool closing_ = false;  // shut down by a callback during dispatch
     cPtrList pendingDestroy_;  // panels destroyed while an event was dispatched
+    cPaintCache paintCache_;   // the host calls of the last frame's paint pass
 };
 
 }  // namespace wdg

@@ -1,6 +1,7 @@
 // The viewport's input dispatch: key, pointer and character events walk the registry in
 // creation order; hover, held buttons, keyboard focus and the tab cursor live here.
 #include "cPanel.h"
+#include "cPaintCache.h"
 #include "cViewport.h"
 #include "host.h"
 #include "keys.h"
@@ -183,6 +184,7 @@ bool cViewport::dispatchKey(cPanel* panel, bool down, int key)
 
 bool cViewport::processKey(int x, int y, bool down, int key)
 {
+    markPaintDirty();
     if (key == KEY_MODIFIER_136)
         key136Down_ = down;
     else if (key == KEY_CONTROL)
@@ -345,6 +347,7 @@ bool cViewport::releaseTabTarget(int index)
 
 bool cViewport::processChar(int character)
 {
+    markPaintDirty();
     DispatchScope scope(*this);
     for (int i = 0; i < registry_.count(); ++i) {
         cPanel* panel = visitedAt(i);
@@ -358,6 +361,7 @@ bool cViewport::processChar(int character)
 
 void cViewport::setFocusedPanel(IPanel* panel)
 {
+    markPaintDirty();
     DispatchScope scope(*this);
     cPanel* target = dynamic_cast<cPanel*>(panel);
     for (int i = 0; i < registry_.count() && !closing_; ++i) {

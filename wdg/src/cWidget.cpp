@@ -1,8 +1,13 @@
 #include "cWidget.h"
+#include "cPaintCache.h"
 
 #include "host.h"
 
 namespace wdg {
+
+// Starts above 0, the stamp of nothing kept yet.
+uint64_t cWidget::treeEpoch_ = 1;
+bool cWidget::cachingEnabled_ = true;
 
 IWidget* cWidget::getParent()
 {
@@ -21,6 +26,7 @@ bool cWidget::isAncestorOrSelf(cWidget* widget)
 
 void cWidget::setParent(IWidget* parent)
 {
+    markPaintDirty();
     if (!parent) {
         g_host.Con_PrintDiagnostic("WDG: setParent(NULL), ignored\n");
         return;
@@ -48,6 +54,7 @@ void cWidget::setParent(IWidget* parent)
         oldParent->children_.remove(static_cast<IWidget*>(this));
     parent_ = parent;
     parentWidget_ = newParent;
+    treeChanged();
 }
 
 bool cWidget::isVisible()
@@ -57,7 +64,9 @@ bool cWidget::isVisible()
 
 void cWidget::setVisible(bool visible)
 {
+    markPaintDirty();
     visible_ = visible;
+    treeChanged();
 }
 
 void cWidget::paintForeground()
@@ -97,6 +106,7 @@ void cWidget::paintChildren()
 
 cWidget::~cWidget()
 {
+    treeChanged();
     if (parentWidget_)
         parentWidget_->children_.remove(static_cast<IWidget*>(this));
     parent_ = nullptr;

@@ -2,6 +2,7 @@
 #ifndef WDG_CWIDGET_H
 #define WDG_CWIDGET_H
 
+#include "cPaintCache.h"
 #include "cPtrList.h"
 #include "wdg.h"
 
@@ -40,6 +41,25 @@ public:
     // Whether this widget is the given one or one of its toolkit ancestors.
     bool isAncestorOrSelf(cWidget* widget);
 
+    // What panels work out from their line of ancestors (absolute position, effective alpha,
+    // showing and taking input) is kept until anything it is worked out from changes: a
+    // parent, a visibility, a show state, an alpha, a position, flags or a caption height of
+    // any widget. Every such change calls treeChanged(), which makes every kept answer stale.
+    static void treeChanged()
+    {
+        ++treeEpoch_;
+        markPaintDirty();
+    }
+    static uint64_t treeEpoch() { return treeEpoch_; }
+    // Whether kept answers are used at all; off, every answer is worked out afresh, as a check
+    // that keeping them changes nothing.
+    static bool cachingEnabled() { return cachingEnabled_; }
+    static void setCachingEnabled(bool enabled)
+    {
+        cachingEnabled_ = enabled;
+        treeChanged();
+    }
+
 protected:
     bool visible_ = true;
     IWidget* parent_ = nullptr;
@@ -47,6 +67,10 @@ protected:
     // and dispatch paths climb the tree all the time.
     cWidget* parentWidget_ = nullptr;
     cPtrList children_;
+
+private:
+    static uint64_t treeEpoch_;
+    static bool cachingEnabled_;
 };
 
 }  // namespace wdg

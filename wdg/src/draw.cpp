@@ -1,5 +1,6 @@
 #include "draw.h"
 
+#include "cPaintCache.h"
 #include "host.h"
 #include "metrics.h"
 
@@ -182,6 +183,7 @@ void drawHalfTexture(bool lower, const Texture& texture, int left, int top, int 
 void drawTexturedRectInternal(int picture, int left, int top, int right, int bottom)
 {
     if (static_cast<unsigned>(picture) >= static_cast<unsigned>(INTERNAL_PICS)) {
+        cPaintCache::noteUnrepeatable();
         g_host.Com_ReportError(0, "drawTexturedRectInternal: bad internal pic %d", picture);
         return;
     }
