@@ -23,6 +23,7 @@ cCheckBox::cCheckBox(int x, int y, int w, int h) : cLabel(x, y, w, h), boxSize_(
     foregroundScheme_ = SC_FOREGROUND;
     // Set directly: the frame flag frames the box, and needs none of setFlags' processing.
     flags_ |= WDG_PANEL_FRAME;
+    treeChanged();
 }
 
 IWidget* cCheckBox::getWidget() { return cLabel::getWidget(); }

@@ -122,6 +122,7 @@ cConfigListBox::cConfigListBox(float rowHeight, int scrollFlags, int x, int y, i
     horizontalAlignment_ = ALIGN_RIGHT;
     // Set directly: the panel's flag change would also make or drop a close button.
     flags_ |= WDG_PANEL_TRACK_MOUSE;
+    treeChanged();
     updateLayout();
 }
 

@@ -259,11 +259,13 @@ void cListBox::setScrollBarsShown(bool horizontal, bool vertical)
         horizontalBar_->setVisible(horizontal);
         int room = horizontalBar_->getHeight() + static_cast<int>(sy(2));
         height_ += horizontal ? -room : room;
+        treeChanged();
     }
     if (verticalBar_ && verticalBar_->isVisible() != vertical) {
         verticalBar_->setVisible(vertical);
         int room = verticalBar_->getWidth() + static_cast<int>(sx(2));
         width_ += vertical ? -room : room;
+        treeChanged();
     }
     if (horizontalBar_)
         horizontalBar_->setWidth(width_);

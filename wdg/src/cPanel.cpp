@@ -83,9 +83,19 @@ bool cPanel::isDestroyPendingInTree()
 
 IWidget* cPanel::getWidget() { return static_cast<cWidget*>(this); }
 int cPanel::getWidth() { return width_; }
-void cPanel::setWidth(int width) { markPaintDirty(); width_ = width; }
+void cPanel::setWidth(int width)
+{
+    width_ = width;
+    treeChanged();
+}
+
 int cPanel::getHeight() { return height_; }
-void cPanel::setHeight(int height) { markPaintDirty(); height_ = height; }
+void cPanel::setHeight(int height)
+{
+    height_ = height;
+    treeChanged();
+}
+
 int cPanel::getX() { return x_; }
 void cPanel::setX(int x)
 {
@@ -221,7 +231,14 @@ void cPanel::setCaptionColor(Color colour) { markPaintDirty(); captionColor_ = c
 int cPanel::getCaptionSchemeColor() { return captionScheme_; }
 void cPanel::setCaptionSchemeColor(int index) { markPaintDirty(); captionScheme_ = index; }
 bool cPanel::isTabHighlighted() { return tabHighlighted_; }
-void cPanel::setTabHighlighted(bool highlighted) { markPaintDirty(); tabHighlighted_ = highlighted; }
+void cPanel::setTabHighlighted(bool highlighted)
+{
+    markPaintDirty();
+    if (tabHighlighted_ != highlighted)
+        inputChanged();
+    tabHighlighted_ = highlighted;
+}
+
 Color cPanel::getTabModeColor() { return tabModeColor_; }
 void cPanel::setTabModeColor(Color colour) { markPaintDirty(); tabModeColor_ = colour; }
 int cPanel::getTabModeSchemeColor() { return tabModeScheme_; }
@@ -481,7 +498,7 @@ void cPanel::clearHover()
 {
     if (!hovered_)
         return;
-    markPaintDirty();
+    inputChanged();
     hovered_ = false;
     onMouseLeft();
 }

@@ -130,11 +130,45 @@ public:
     void clearHover();
     void gainFocus();
     void loseFocus();
-    void setHovered(bool hovered) { hovered_ = hovered; }
+    void setHovered(bool hovered)
+    {
+        if (hovered_ != hovered)
+            inputChanged();
+        hovered_ = hovered;
+    }
     void setMouse1Held(bool held) { mouse1Held_ = held; }
     void setMouse2Held(bool held) { mouse2Held_ = held; }
 
     cPanel* asPanel() override { return this; }
+    // Whether a pointer move to (x, y) would reach this panel only to change nothing: it
+    // takes input, the point is outside it, it is neither hovered nor tab-highlighted, and it
+    // does not follow the pointer outside itself. The same answers as the dispatch's calls
+    // give, read without them (no panel overrides what they read).
+    bool ignoresPointerMoveTo(int x, int y)
+    {
+        PointerBox box;
+        return pointerBox(box) && box.passes(x, y);
+    }
+    // The panel's box on the screen, and whether a pointer move outside it passes the panel
+    // by (only while the tree stays as it is: any change of it may change the answer).
+    struct PointerBox {
+        int32_t left, top, right, bottom;
+        bool passable;
+        bool passes(int x, int y) const
+        {
+            return passable && !(left <= x && x <= right && top <= y && y <= bottom);
+        }
+    };
+    bool pointerBox(PointerBox& box)
+    {
+        const TreeState& tree = tree_.epoch == treeEpoch() ? tree_ : treeState();
+        box.left = tree.absoluteX;
+        box.top = tree.absoluteY;
+        box.right = tree.absoluteX + width_;
+        box.bottom = tree.absoluteY + height_;
+        box.passable = tree.interactive && !hovered_ && !tabHighlighted_ && !(flags_ & WDG_PANEL_TRACK_MOUSE);
+        return box.passable;
+    }
     // The parent as a panel, or null when it is the viewport or no toolkit panel.
     cPanel* parentPanel() { return parentWidget_ ? parentWidget_->asPanel() : nullptr; }
     // The panel was destroyed during an event and is deleted once the event is done; until
@@ -159,6 +193,20 @@ protected:
     // stopping at the end it moves to.
     static void stepItemFade(float& fade, bool hovered, float delta);
 
+private:
+    // The answers worked out from the line of ancestors, as of tree epoch `epoch`. Next to
+    // the size, which a pointer move reads with them.
+    struct TreeState {
+        uint64_t epoch = 0;
+        int32_t absoluteX;
+        int32_t absoluteY;
+        float effectiveAlpha;
+        bool showingInTree;
+        bool interactive;
+    };
+    TreeState tree_;
+
+protected:
     int32_t width_;
     int32_t height_;
     int32_t x_;
@@ -205,18 +253,8 @@ protected:
     bool adopt(cPanel* made);
 
 private:
-    // The answers worked out from the line of ancestors, as of tree epoch `epoch`.
-    struct TreeState {
-        uint64_t epoch = 0;
-        int32_t absoluteX;
-        int32_t absoluteY;
-        float effectiveAlpha;
-        bool showingInTree;
-        bool interactive;
-    };
     // The kept answers, worked out again first when the tree has changed since.
     const TreeState& treeState();
-    TreeState tree_;
     // Each answer worked out from the parent's, as the getters define them.
     int computeAbsoluteX();
     int computeAbsoluteY();

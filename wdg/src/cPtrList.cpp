@@ -155,7 +155,7 @@ void cPtrList::clear()
     }
 }
 
-void* cPtrList::get(int index) const
+void* cPtrList::fetch(int index) const
 {
     if (index < 0 || index >= count_)
         return nullptr;

@@ -28,7 +28,16 @@ public:
     // Frees every node (not the elements).
     void clear();
     // The element at the index counted from the first node; null outside 0..count-1.
-    void* get(int index) const;
+    void* get(int index) const
+    {
+        // The next step of an ascending walk, the common case, without a call.
+        if (cursorNode_ && index == cursorIndex_ + 1 && index < count_) {
+            cursorNode_ = cursorNode_->next;
+            cursorIndex_ = index;
+            return cursorNode_->element;
+        }
+        return fetch(index);
+    }
     bool contains(void* element) const;
     int count() const { return count_; }
 
@@ -39,6 +48,8 @@ private:
     struct Index;
     // The node holding the non-null element, or null.
     Node* find(void* element) const;
+    // get() for any index.
+    void* fetch(int index) const;
     void forgetCursor() const { cursorNode_ = nullptr; }
     // Builds the side index once the list is long enough; a list whose index cannot be built
     // goes on without one.

@@ -17,6 +17,7 @@ cTabbedPageControl::cTabbedPageControl(int x, int y, int w, int h)
 {
     // Set directly: the outline needs none of setFlags' processing.
     flags_ |= WDG_PANEL_OUTLINE;
+    treeChanged();
 }
 
 cTabbedPageControl::~cTabbedPageControl()

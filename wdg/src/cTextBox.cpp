@@ -222,11 +222,13 @@ void cTextBox::setScrollBarsShown(bool horizontal, bool vertical)
         horizontalBar_->setVisible(horizontal);
         float room = static_cast<float>(horizontalBar_->getHeight()) + sy(2);
         height_ = trunc(horizontal ? static_cast<float>(height_) - room : room + static_cast<float>(height_));
+        treeChanged();
     }
     if (verticalBar_ && verticalBar_->isVisible() != vertical) {
         verticalBar_->setVisible(vertical);
         float room = static_cast<float>(verticalBar_->getWidth()) + sx(2);
         width_ = trunc(vertical ? static_cast<float>(width_) - room : room + static_cast<float>(width_));
+        treeChanged();
     }
     if (horizontalBar_)
         horizontalBar_->setWidth(width_);

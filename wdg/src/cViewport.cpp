@@ -100,11 +100,13 @@ IColorSchemeManager* cViewport::getColorSchemeManager()
 
 void cViewport::registerPanel(cPanel* panel)
 {
+    treeChanged();
     registry_.addUnique(panel);
 }
 
 void cViewport::unregisterPanel(cPanel* panel)
 {
+    treeChanged();
     registry_.remove(panel);
     pendingDestroy_.remove(panel);
     forgetFocus(panel);
@@ -123,7 +125,7 @@ Widget* cViewport::handOut(Widget* widget)
     if (!widget)
         return nullptr;
     cPanel* panel = widget;
-    if (!registry_.contains(panel) && !registry_.addUnique(panel)) {
+    if (!registry_.contains(panel) && (treeChanged(), !registry_.addUnique(panel))) {
         delete static_cast<cWidget*>(panel);
         return nullptr;
     }

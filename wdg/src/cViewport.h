@@ -3,7 +3,10 @@
 #ifndef WDG_CVIEWPORT_H
 #define WDG_CVIEWPORT_H
 
+#include <vector>
+
 #include "cPaintCache.h"
+#include "cPanel.h"
 #include "cPtrList.h"
 #include "cWidget.h"
 #include "wdg.h"
@@ -122,6 +125,13 @@ private:
     bool closing_ = false;  // shut down by a callback during dispatch
     cPtrList pendingDestroy_;  // panels destroyed while an event was dispatched
     cPaintCache paintCache_;   // the host calls of the last frame's paint pass
+    // For each registry entry, as of tree epoch pointerBoxesEpoch_, the box that a pointer
+    // move outside of passes the panel by (cPanel::pointerBox), so that a move looks at a
+    // packed array instead of every panel; null when nothing is kept.
+    const cPanel::PointerBox* pointerBoxes();
+    std::vector<cPanel::PointerBox> pointerBoxes_;
+    uint64_t pointerBoxesEpoch_ = 0;
+    uint64_t pointerBoxesInputEpoch_ = 0;
 };
 
 }  // namespace wdg

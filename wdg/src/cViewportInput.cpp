@@ -1,5 +1,7 @@
 // The viewport's input dispatch: key, pointer and character events walk the registry in
 // creation order; hover, held buttons, keyboard focus and the tab cursor live here.
+#include <new>
+
 #include "cPanel.h"
 #include "cPaintCache.h"
 #include "cViewport.h"
@@ -36,6 +38,34 @@ cPanel* cViewport::visitedAt(int index)
 {
     cPanel* panel = static_cast<cPanel*>(registry_.get(index));
     return panel && panel->isInteractive() ? panel : nullptr;
+}
+
+const cPanel::PointerBox* cViewport::pointerBoxes()
+{
+    if (!cachingEnabled())
+        return nullptr;
+    uint64_t epoch = treeEpoch();
+    uint64_t inputEpoch = cWidget::inputEpoch();
+    if (pointerBoxesEpoch_ != epoch || pointerBoxesInputEpoch_ != inputEpoch ||
+        static_cast<int>(pointerBoxes_.size()) != registry_.count()) {
+        try {
+            pointerBoxes_.resize(static_cast<size_t>(registry_.count()));
+        } catch (const std::bad_alloc&) {
+            pointerBoxesEpoch_ = 0;
+            return nullptr;
+        }
+        for (int i = 0; i < registry_.count(); ++i) {
+            cPanel* panel = static_cast<cPanel*>(registry_.get(i));
+            if (panel)
+                panel->pointerBox(pointerBoxes_[static_cast<size_t>(i)]);
+            else
+                pointerBoxes_[static_cast<size_t>(i)].passable = false;
+        }
+        // Working the boxes out changes nothing; should it ever, they are not kept.
+        pointerBoxesEpoch_ = treeEpoch() == epoch ? epoch : 0;
+        pointerBoxesInputEpoch_ = inputEpoch;
+    }
+    return pointerBoxes_.data();
 }
 
 static bool pointerInside(cPanel* panel, int x, int y)
@@ -198,6 +228,22 @@ bool cViewport::processKey(int x, int y, bool down, int key)
     bool visited = false;
     bool ownTab = false;
     for (int i = 0; i < registry_.count(); ++i) {
+        // Most panels are far from the pointer: a move passes them by at the cost of a look.
+        if (key == KEY_NONE) {
+            if (const cPanel::PointerBox* boxes = pointerBoxes()) {
+                int count = registry_.count();
+                for (; i < count && boxes[i].passes(x, y); ++i)
+                    visited = true;
+                if (i >= count)
+                    break;
+            } else {
+                cPanel* entry = static_cast<cPanel*>(registry_.get(i));
+                if (entry && entry->ignoresPointerMoveTo(x, y)) {
+                    visited = true;
+                    continue;
+                }
+            }
+        }
         cPanel* panel = visitedAt(i);
         if (!panel)
             continue;

@@ -7,6 +7,7 @@ namespace wdg {
 
 // Starts above 0, the stamp of nothing kept yet.
 uint64_t cWidget::treeEpoch_ = 1;
+uint64_t cWidget::inputEpoch_ = 1;
 bool cWidget::cachingEnabled_ = true;
 
 IWidget* cWidget::getParent()

@@ -51,6 +51,14 @@ public:
         markPaintDirty();
     }
     static uint64_t treeEpoch() { return treeEpoch_; }
+    // The same for a panel's hover or tab highlight, which nothing worked out from the
+    // ancestors reads: only what a pointer move looks at (the viewport's packed boxes).
+    static void inputChanged()
+    {
+        ++inputEpoch_;
+        markPaintDirty();
+    }
+    static uint64_t inputEpoch() { return inputEpoch_; }
     // Whether kept answers are used at all; off, every answer is worked out afresh, as a check
     // that keeping them changes nothing.
     static bool cachingEnabled() { return cachingEnabled_; }
@@ -70,6 +78,7 @@ protected:
 
 private:
     static uint64_t treeEpoch_;
+    static uint64_t inputEpoch_;
     static bool cachingEnabled_;
 };
 

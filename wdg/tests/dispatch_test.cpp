@@ -427,3 +427,52 @@ TEST_F(Dispatch, CallbackDestroyingThePanelDuringTabRelease)
 }
 
 }  // namespace
+
+namespace {
+
+// Pointer moves pass far panels by from what they knew of them; every change between two
+// moves must count at the second.
+TEST_F(Dispatch, PointerMovesSeeEveryChangeSinceTheLastMove)
+{
+    struct Case {
+        const char* name;
+        void (*change)(Probe* far, Probe* parent);
+        int x, y;                      // the second move
+        std::vector<std::string> want;  // the far panel's events at it
+    };
+    const Case cases[] = {
+        {"widened", [](Probe* far, Probe*) { far->setWidth(100); }, 320, 305, {"far entered", "far moved 320,305"}},
+        {"moved", [](Probe* far, Probe*) { far->setX(20); }, 30, 305, {"far entered", "far moved 30,305"}},
+        {"its parent moved", [](Probe*, Probe* parent) { parent->setY(0); }, 305, 105, {"far entered", "far moved 305,105"}},
+        {"tracking the pointer", [](Probe* far, Probe*) { far->setFlags(WDG_PANEL_TRACK_MOUSE); }, 5, 5, {"far moved 5,5"}},
+        {"shown again",
+         [](Probe* far, Probe*) {
+             far->setVisible(false);
+             far->setVisible(true);
+             far->setHovered(true);
+         },
+         5, 5, {"far left"}},
+        {"tab-highlighted", [](Probe* far, Probe*) { far->setTabHighlighted(true); }, 5, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe* parent = probe("parent", 0, 200, 600, 300);
+        Probe* far = probe("far", 300, 100, 10, 10, 0, parent);
+        for (int i = 0; i < 20; ++i)  // enough panels for the moves to pass by
+            probe("other", 0, 0, 1, 1, 0, parent);
+        key(KEY_NONE, false, 590, 490);
+        key(KEY_NONE, false, 591, 491);
+        c.change(far, parent);
+        events.clear();
+        key(KEY_NONE, false, c.x, c.y);
+        std::vector<std::string> got;
+        for (const std::string& e : events)
+            if (e.rfind("far ", 0) == 0)
+                got.push_back(e);
+        EXPECT_EQ(got, c.want);
+        EXPECT_FALSE(far->isTabHighlighted()) << "every move takes the tab highlight";
+        delete static_cast<cWidget*>(parent);
+    }
+}
+
+}  // namespace
