@@ -145,13 +145,37 @@ void BM_PointerMove(benchmark::State& state)
 }
 BENCHMARK(BM_PointerMove);
 
+// Times `build` on a fresh viewport (the shut-down after it untimed) and reports the cost per
+// one of the `count` things it makes.
+template <class Build>
+void timeBuilds(benchmark::State& state, int count, const char* per, Build build)
+{
+    for (auto _ : state) {
+        build(start());
+        state.PauseTiming();
+        wdg_shutdown();
+        state.ResumeTiming();
+    }
+    state.counters[per] = benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Runs frames of a viewport built by the caller, with the pointer at (x, y).
+void timeFrames(benchmark::State& state, wdg::IViewport* viewport, int x, int y)
+{
+    viewport->processKey(x, y, false, 0);
+    float time = 0;
+    for (auto _ : state)
+        viewport->runFrame(time += 0.016f, 0.016f);
+    wdg_shutdown();
+}
+
 // Creates panels of 30 children each (10 buttons, 10 labels, 10 check boxes), 31 widgets a
 // panel, in the tree; the argument is the number of widgets.
 void BM_CreateWidgets(benchmark::State& state)
 {
     int panels = static_cast<int>(state.range(0)) / 31;
-    for (auto _ : state) {
-        wdg::IViewport* viewport = start();
+    timeBuilds(state, panels * 31, "per_widget", [panels](wdg::IViewport* viewport) {
         for (int p = 0; p < panels; ++p) {
             wdg::IPanel* panel = viewport->createPanel(wdg::WDG_PANEL_FRAME, (p % 5) * 200, 0, 190, 180);
             panel->getWidget()->setParent(viewport->getWidget());
@@ -161,12 +185,7 @@ void BM_CreateWidgets(benchmark::State& state)
                 viewport->createCheckBox(5, 15 * b, 14, 14)->getWidget()->setParent(panel->getWidget());
             }
         }
-        state.PauseTiming();
-        wdg_shutdown();
-        state.ResumeTiming();
-    }
-    state.counters["per_widget"] = benchmark::Counter(static_cast<double>(panels * 31) * state.iterations(),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
 }
 BENCHMARK(BM_CreateWidgets)->Arg(620)->Arg(6200)->Arg(62000)->Unit(benchmark::kMillisecond);
 
@@ -190,15 +209,7 @@ wdg::IListBox* makeList(wdg::IViewport* viewport, int rows)
 void BM_ListFill(benchmark::State& state)
 {
     int rows = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        wdg::IViewport* viewport = start();
-        makeList(viewport, rows);
-        state.PauseTiming();
-        wdg_shutdown();
-        state.ResumeTiming();
-    }
-    state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeBuilds(state, rows, "per_row", [rows](wdg::IViewport* viewport) { makeList(viewport, rows); });
 }
 BENCHMARK(BM_ListFill)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -207,11 +218,7 @@ void BM_ListFrame(benchmark::State& state)
 {
     wdg::IViewport* viewport = start();
     makeList(viewport, static_cast<int>(state.range(0)));
-    viewport->processKey(200, 300, false, 0);
-    float time = 0;
-    for (auto _ : state)
-        viewport->runFrame(time += 0.016f, 0.016f);
-    wdg_shutdown();
+    timeFrames(state, viewport, 200, 300);
 }
 BENCHMARK(BM_ListFrame)->Arg(100)->Arg(10000)->Arg(100000);
 
@@ -230,15 +237,7 @@ wdg::IGrid* makeGrid(wdg::IViewport* viewport, int cells)
 void BM_GridFill(benchmark::State& state)
 {
     int cells = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        wdg::IViewport* viewport = start();
-        makeGrid(viewport, cells);
-        state.PauseTiming();
-        wdg_shutdown();
-        state.ResumeTiming();
-    }
-    state.counters["per_cell"] = benchmark::Counter(static_cast<double>(cells) * state.iterations(),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeBuilds(state, cells, "per_cell", [cells](wdg::IViewport* viewport) { makeGrid(viewport, cells); });
 }
 BENCHMARK(BM_GridFill)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -261,14 +260,8 @@ BENCHMARK(BM_GridLookUp)->Arg(1000)->Arg(10000)->Arg(100000);
 void BM_GridFrame(benchmark::State& state)
 {
     wdg::IViewport* viewport = start();
-    wdg::IGrid* grid = makeGrid(viewport, static_cast<int>(state.range(0)));
-    grid->fitScrollBars(true, true);
-    viewport->runFrame(0, 0.016f);
-    viewport->processKey(300, 300, false, 0);
-    float time = 0;
-    for (auto _ : state)
-        viewport->runFrame(time += 0.016f, 0.016f);
-    wdg_shutdown();
+    makeGrid(viewport, static_cast<int>(state.range(0)))->fitScrollBars(true, true);
+    timeFrames(state, viewport, 300, 300);
 }
 BENCHMARK(BM_GridFrame)->Arg(100)->Arg(10000)->Arg(100000);
 

@@ -396,29 +396,7 @@ void cListBox::onChildDestroyed(cPanel* child)
 void cListBox::update(float frameTime)
 {
     float delta = getFadeSpeed() * frameTime;
-    // Every row but the hovered one whose fade is not above 0 keeps its fade, so only the
-    // fading rows and the hovered one are stepped (their order does not matter).
-    ListItem* hovered = getItem(hoveredIndex_);
-    bool hoveredFading = hovered && hovered->fade > 0.0f;
-    for (size_t i = 0; i < fading_.size();) {
-        ListItem* item = fading_[i];
-        {
-            PaintWatch<float> watch(item->fade);
-            stepItemFade(item->fade, item == hovered, delta);
-        }
-        if (item->fade > 0.0f) {
-            ++i;
-        } else {
-            fading_[i] = fading_.back();
-            fading_.pop_back();
-        }
-    }
-    if (hovered && !hoveredFading) {
-        PaintWatch<float> watch(hovered->fade);
-        stepItemFade(hovered->fade, true, delta);
-        if (hovered->fade > 0.0f)
-            fading_.push_back(hovered);
-    }
+    stepItemFades(fading_, getItem(hoveredIndex_), delta);
     cPanel::update(frameTime);
 }
 

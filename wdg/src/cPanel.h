@@ -3,6 +3,9 @@
 #ifndef WDG_CPANEL_H
 #define WDG_CPANEL_H
 
+#include <vector>
+
+#include "cPaintCache.h"
 #include "cPtrList.h"
 #include "cWidget.h"
 #include "value_result.h"
@@ -192,6 +195,12 @@ protected:
     // Moves a row's or cell's hover fade by delta towards 1 while hovered, else towards 0,
     // stopping at the end it moves to.
     static void stepItemFade(float& fade, bool hovered, float delta);
+    // Steps the hover fades of a list's rows or a grid's cells. Every item but the hovered
+    // one whose fade is not above 0 keeps its fade, so only the items in `fading` (those
+    // above 0) and the hovered one are stepped, whatever the item count; their order does
+    // not matter. A fade that moves marks the painting dirty.
+    template <class Item>
+    static void stepItemFades(std::vector<Item*>& fading, Item* hovered, float delta);
 
 private:
     // The answers worked out from the line of ancestors, as of tree epoch `epoch`. Next to
@@ -270,6 +279,31 @@ private:
 
     bool destroyPending_ = false;
 };
+
+template <class Item>
+void cPanel::stepItemFades(std::vector<Item*>& fading, Item* hovered, float delta)
+{
+    bool hoveredFading = hovered && hovered->fade > 0.0f;
+    for (size_t i = 0; i < fading.size();) {
+        Item* item = fading[i];
+        {
+            PaintWatch<float> watch(item->fade);
+            stepItemFade(item->fade, item == hovered, delta);
+        }
+        if (item->fade > 0.0f) {
+            ++i;
+        } else {
+            fading[i] = fading.back();
+            fading.pop_back();
+        }
+    }
+    if (hovered && !hoveredFading) {
+        PaintWatch<float> watch(hovered->fade);
+        stepItemFade(hovered->fade, true, delta);
+        if (hovered->fade > 0.0f)
+            fading.push_back(hovered);
+    }
+}
 
 // The colour a colour pair draws with: the current scheme's colour for a non-zero index,
 // else the fallback.
