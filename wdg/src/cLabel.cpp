@@ -57,7 +57,7 @@ void cLabel::update(float frameTime)
     if (!text_)
         return;
     PaintWatch<float> watch(revealed_);
-    if (!isVisibleInTree()) {
+    if (!visibleInTree()) {
         revealed_ = 0.0f;
         return;
     }

@@ -122,6 +122,7 @@ const cPanel::TreeState& cPanel::treeState()
         tree_.effectiveAlpha = computeEffectiveAlpha();
         tree_.showingInTree = computeShowingInTree();
         tree_.interactive = computeInteractive();
+        tree_.visibleInTree = computeVisibleInTree();
         // Only now: the parents' answers above may have moved the epoch on (never, but a
         // stamp taken before would then claim answers from a tree that no longer is).
         tree_.epoch = epoch == treeEpoch() && cachingEnabled() ? epoch : 0;
@@ -403,6 +404,11 @@ bool cPanel::computeInteractive()
 }
 
 bool cPanel::isInteractive() { return treeState().interactive; }
+
+bool cPanel::computeVisibleInTree()
+{
+    return cWidget::isVisibleInTree();
+}
 
 void cPanel::paintBackground()
 {

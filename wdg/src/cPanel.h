@@ -128,6 +128,8 @@ public:
     void paintBackground() override;
     void update(float frameTime) override;
     bool isInteractive() override;
+    // cWidget::isVisibleInTree's answer, kept like the others.
+    bool visibleInTree() { return (tree_.epoch == treeEpoch() ? tree_ : treeState()).visibleInTree; }
 
     // Used by the input dispatch.
     void clearHover();
@@ -212,6 +214,7 @@ private:
         float effectiveAlpha;
         bool showingInTree;
         bool interactive;
+        bool visibleInTree;
     };
     TreeState tree_;
 
@@ -270,6 +273,7 @@ private:
     float computeEffectiveAlpha();
     bool computeShowingInTree();
     bool computeInteractive();
+    bool computeVisibleInTree();
 
     void updateTextureTransformed();
     cPanel* closePanel_ = nullptr;  // closeButton_ as a panel, compared by address only

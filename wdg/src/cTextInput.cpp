@@ -761,7 +761,7 @@ void cTextInput::update(float frameTime)
 {
     cPanel::update(frameTime);
     PaintWatch<float, bool> watch(caretAlpha_, caretRising_);
-    if (!isVisibleInTree()) {
+    if (!visibleInTree()) {
         caretAlpha_ = 0.0f;
     } else if (caretRising_) {
         caretAlpha_ += blinkSpeed_ * frameTime;
