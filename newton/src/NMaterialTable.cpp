@@ -22,7 +22,10 @@ void clearPairContacts(btBroadphasePair& pair) {
 }
 
 // Gives every point of the pair the pair's elasticity and, by how fast it slides, its static or kinetic
-// friction.
+// friction. A point whose bodies are parting starts from none of its impulses of the last sub-step: the
+// solver would take the warm-started push back only over its passes, and the friction it lets the point
+// carry meanwhile stays (friction is not revisited at a point without load), spinning a body that bounces
+// off a face.
 void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material) {
     if (!pair.m_algorithm) return;
     btManifoldArray manifolds;
@@ -35,12 +38,19 @@ void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material) {
             btManifoldPoint& p = m->getContactPoint(j);
             p.m_combinedRestitution = material.elasticity;
             btScalar friction = material.staticFriction;
-            if (a && b && material.staticFriction > 0) {
+            if (a && b) {
                 const btVector3 va = a->getVelocityInLocalPoint(p.getPositionWorldOnA() - a->getCenterOfMassPosition());
                 const btVector3 vb = b->getVelocityInLocalPoint(p.getPositionWorldOnB() - b->getCenterOfMassPosition());
                 btVector3 rel = va - vb;
-                rel -= p.m_normalWorldOnB * rel.dot(p.m_normalWorldOnB);
-                if (rel.length2() > kSlidingSpeed * kSlidingSpeed) friction = material.kineticFriction;
+                const btScalar parting = rel.dot(p.m_normalWorldOnB);
+                if (parting > kPartingSpeed) {
+                    p.m_appliedImpulse = 0;
+                    p.m_appliedImpulseLateral1 = 0;
+                    p.m_appliedImpulseLateral2 = 0;
+                }
+                rel -= p.m_normalWorldOnB * parting;
+                if (material.staticFriction > 0 && rel.length2() > kSlidingSpeed * kSlidingSpeed)
+                    friction = material.kineticFriction;
             }
             p.m_combinedFriction = friction;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
@@ -32,6 +33,8 @@ constexpr btScalar kInnerMarginShare = btScalar(0.2);
 // Straight part of the shortest capsule, per half.
 constexpr btScalar kCapsuleMinHalfCylinder = btScalar(0.01);
 constexpr btScalar kChamferMinCore = btScalar(0.001);
+// Edge directions this close (squared sine) are one direction of a shape's faces.
+constexpr btScalar kParallelEdges = btScalar(1e-6);
 // Points span no volume below this share of their box's volume.
 constexpr btScalar kFlatHullShare = btScalar(1e-6);
 
@@ -85,6 +88,7 @@ NShape::NShape(NWorld* world, ShapeKind kind, int shapeId) : m_world(world), m_k
 NShape::~NShape() {
     for (NShape* child : m_children) child->release();
     delete m_core;
+    delete m_contactFaces;
     delete m_tree;
     delete polyhedronCache;
     m_world->unlinkShape(this);
@@ -113,6 +117,42 @@ void NShape::setPrimitive(btCollisionShape* core, const btTransform& offset, con
     m_core = core;
     m_pieces.push_back(Piece{core, offset});
     m_mass = own.transformed(offset);
+}
+
+void NShape::setContactFaces(const btVector3* points, int count, const LayerVector<LayerVector<int>>& loops) {
+    // Built whole before the core refers to it: a refused allocation leaves the shape as it was.
+    std::unique_ptr<btConvexPolyhedron> faces(new btConvexPolyhedron());
+    // Room for every face at once: Bullet's array copies its faces when it grows, and a copy refused half
+    // way would leak the ones made.
+    faces->m_faces.reserve(static_cast<int>(loops.size()));
+    btVector3 centre(0, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        faces->m_vertices.push_back(points[i]);
+        centre += points[i] / btScalar(count);
+    }
+    for (const LayerVector<int>& loop : loops) {
+        btFace& face = faces->m_faces.expand();
+        btVector3 n(0, 0, 0);
+        for (size_t i = 0; i < loop.size(); ++i) n += points[loop[i]].cross(points[loop[(i + 1) % loop.size()]]);
+        n.normalize();
+        const bool inward = n.dot(points[loop[0]] - centre) < 0;
+        if (inward) n = -n;
+        for (size_t i = 0; i < loop.size(); ++i) face.m_indices.push_back(loop[inward ? loop.size() - 1 - i : i]);
+        face.m_plane[0] = n.x();
+        face.m_plane[1] = n.y();
+        face.m_plane[2] = n.z();
+        face.m_plane[3] = -n.dot(points[loop[0]]);
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const btVector3 edge = (points[loop[(i + 1) % loop.size()]] - points[loop[i]]).normalized();
+            bool known = false;
+            for (int e = 0; e < faces->m_uniqueEdges.size() && !known; ++e)
+                known = faces->m_uniqueEdges[e].cross(edge).length2() < kParallelEdges;
+            if (!known) faces->m_uniqueEdges.push_back(edge);
+        }
+    }
+    delete m_contactFaces;
+    m_contactFaces = faces.release();
+    m_core->setUserPointer(m_contactFaces);
 }
 
 void NShape::addChild(NShape* child) {
@@ -144,6 +184,13 @@ NewtonCollision* NewtonCreateBox(const NewtonWorld* world, dFloat dx, dFloat dy,
         btBoxShape* box = new btBoxShape(half);
         box->setMargin(newton::innerMargin(half[half.minAxis()]));
         s.setPrimitive(box, t, newton::boxMass(full));
+        // Faces and edges for the contacts: a face resting on a face touches at its corners.
+        btVector3 corners[8];
+        for (int i = 0; i < 8; ++i)
+            corners[i].setValue(i & 1 ? half.x() : -half.x(), i & 2 ? half.y() : -half.y(), i & 4 ? half.z() : -half.z());
+        const newton::LayerVector<newton::LayerVector<int>> loops = {
+            {1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+        s.setContactFaces(corners, 8, loops);
         return true;
     });
 }
@@ -287,6 +334,16 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
         shape->recalcLocalAabb();
         shape->setMargin(newton::kHullMargin);
         s.setPrimitive(shape, t, own);
+        newton::LayerVector<newton::LayerVector<int>> loops(static_cast<size_t>(hull.faces.size()));
+        for (int f = 0; f < hull.faces.size(); ++f) {
+            const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+            const btConvexHullComputer::Edge* e = first;
+            do {
+                loops[static_cast<size_t>(f)].push_back(e->getSourceVertex());
+                e = e->getNextEdgeOfFace();
+            } while (e != first);
+        }
+        s.setContactFaces(&hull.vertices[0], hull.vertices.size(), loops);
         return true;
     });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <LinearMath/btTransform.h>
 
 #include "MassProperties.h"
@@ -55,6 +56,9 @@ public:
 
     // For the creators: a primitive core placed at offset, and the solid's own mass properties.
     void setPrimitive(btCollisionShape* core, const btTransform& offset, const MassProperties& own);
+    // For the box and hull creators: the faces of the core for its contacts (see NTriangleContact), given
+    // as loops of indices into points; the core then refers to them. Throws std::bad_alloc.
+    void setContactFaces(const btVector3* points, int count, const LayerVector<LayerVector<int>>& loops);
     // The collision's own placement: a primitive's piece, or what a null collision was made with.
     const btTransform& offset() const { return m_offset; }
     // For the compound creator: takes a reference to child and copies its pieces.
@@ -81,6 +85,7 @@ private:
     int m_shapeId;
     int m_refs = 1;
     btCollisionShape* m_core = nullptr;  // a primitive's own Bullet shape
+    btConvexPolyhedron* m_contactFaces = nullptr;  // a box's or hull's faces, referred to by m_core
     NTreeMesh* m_tree = nullptr;         // a tree's own mesh
     LayerVector<Piece> m_pieces;
     LayerVector<NShape*> m_children;     // a compound's referenced children

@@ -48,6 +48,9 @@ NWorld::NWorld() {
     // Material pairs and their filters decide in the near phase (NDispatcher). A filter may create bodies while
     // Bullet walks the pair list: the broadphase then finds their pairs at its next pass instead of at once.
     m_broadphase->m_deferedcollide = true;
+    // Friction along both tangents of every contact, as Newton's contacts have it (Bullet's default holds
+    // only the one along the slip, so a resting body is free to creep and turn across it).
+    m_dynamics->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
     m_dynamics->setInternalTickCallback(&NWorld::preTick, this, true);
     m_dynamics->setInternalTickCallback(&NWorld::postTick, this, false);
     setSolverModel(0);

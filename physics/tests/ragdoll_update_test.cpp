@@ -436,11 +436,14 @@ namespace {
 
 TEST_F(RagdollUpdate, ADroppedRagdollComesToRestOnTheFloorAndFallsSilent)
 {
-    // Three 6-inch boxes, the root 20 inches up; the host copies the ragdoll back every frame.
+    // Three 6-inch boxes in a row 10 inches apart, the root 20 inches up; the host copies the
+    // ragdoll back every frame.
     const Vec3 lo = {-3, -3, -3}, hi = {3, 3, 3};
     PhysicsActor* e = entity({-1, 0, 1}, {descriptor(0, 0, lo, hi, 0.5f), descriptor(1, 0, lo, hi),
                                           descriptor(2, 0, lo, hi)},
                              pose(0, 0, 20));
+    for (Bone3x4& local : locals.back())
+        local = pose(10, 0, 0);
     exports.Physics_CreateRigidBody(e);
     ASSERT_NE(ragdollOf(e), nullptr);
     int sent = 0, lastSent = -1;

@@ -1,0 +1,161 @@
+// Scenes a player sees, driven through the module's table only: crates and other shapes dropped
+// onto a serialised floor tree, stacked and fast, each judged by how it comes to rest (its pose,
+// its drift and whether it sleeps).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Newton.h"
+#include "floor_tree.h"
+#include "physics_testhost.h"
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+using Vec3 = std::array<float, 3>;
+
+class SceneTest : public testhost::PhysicsFixture {
+protected:
+    void SetUp() override
+    {
+        testhost::PhysicsFixture::SetUp();
+        host.recordMemory = false;
+        ASSERT_EQ(exports.Physics_Init(), 1);
+        const std::vector<unsigned char> floor = physicstest::floorTree();
+        const float h = physicstest::FLOOR_HALF;
+        exports.NewtonCollide_RegisterTree(0, -h, -1, -h, h, 10, h, static_cast<int>(floor.size()),
+                                           floor.data());
+        exports.Physics_CreateWorld();
+    }
+
+    void TearDown() override
+    {
+        for (PhysicsActor* e : bodies)
+            if (e->physicsObject)
+                exports.Physics_DestroyRigidBody(e);
+        testhost::PhysicsFixture::TearDown();
+    }
+
+    // A body of the collision type and mass 10 in the bounds of the 16-inch crate (or `height`
+    // inches tall), its origin on its bottom at `at`.
+    PhysicsActor* drop(int collisionType, Vec3 at, float height = 16.0f)
+    {
+        PhysicsActor* e = host.addEntity(1 + static_cast<int>(bodies.size())).actor();
+        e->collisionType = collisionType;
+        for (int i = 0; i < 3; ++i) {
+            e->mins[i] = i < 2 ? -8.0f : 0.0f;
+            e->maxs[i] = i < 2 ? 8.0f : height;
+            e->size[i] = e->maxs[i] - e->mins[i];
+            e->origin[i] = at[i];
+            e->absMin[i] = at[i] + e->mins[i];
+            e->absMax[i] = at[i] + e->maxs[i];
+        }
+        e->mass = 10.0f;
+        e->gravityDirection[2] = -1.0f;
+        e->solid = 1;
+        exports.Physics_CreateRigidBody(e);
+        EXPECT_NE(e->physicsObject, nullptr);
+        bodies.push_back(e);
+        return e;
+    }
+
+    // One frame of the host: the step, then every body's pose into its entity.
+    void frame()
+    {
+        exports.Physics_Simulate(FRAME);
+        for (PhysicsActor* e : bodies)
+            if (e->physicsObject)
+                exports.Physics_BodyToEntity(e);
+    }
+
+    void run(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            frame();
+    }
+
+    static bool asleep(const PhysicsActor* e)
+    {
+        return NewtonBodyGetSleepState(static_cast<const NewtonBody*>(e->physicsObject)) != 0;
+    }
+
+    // Rests flat where it was dropped: pitch, yaw and roll within a degree, drift under half an
+    // inch, its origin at `z`.
+    static void expectRestingFlat(const PhysicsActor* e, float x, float y, float z, float zTolerance,
+                                  const std::string& what)
+    {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(e->angles[i], 0.0f, 1.0f) << what << " angle " << i;
+        EXPECT_LT(std::hypot(e->origin[0] - x, e->origin[1] - y), 0.5f)
+            << what << " drifted to " << e->origin[0] << ", " << e->origin[1];
+        EXPECT_NEAR(e->origin[2], z, zTolerance) << what;
+    }
+
+    std::vector<PhysicsActor*> bodies;
+};
+
+TEST_F(SceneTest, FlatFacesLandFlatAndStay)
+{
+    struct Case {
+        const char* what;
+        int collisionType;
+        Vec3 at;
+        float restZ;  // the origin's height at rest
+        float zTolerance;
+    } cases[] = {
+        {"crate from 100 in", 0, {-150, 0, 100}, 0, 0.5f},
+        {"crate from 50 in", 0, {0, 0, 50}, 0, 0.5f},
+        {"cylinder", 2, {0, 0, 50}, 0, 0.5f},
+        {"cone", 3, {0, 0, 50}, 0, 0.5f},
+        {"inset box", 7, {0, 0, 50}, -2, 0.5f},
+        {"half box", 8, {-150, 0, 50}, -2, 0.5f},
+    };
+    for (const Case& c : cases) {
+        PhysicsActor* e = drop(c.collisionType, c.at);
+        run(300);
+        expectRestingFlat(e, c.at[0], c.at[1], c.restZ, c.zTolerance, c.what);
+        EXPECT_TRUE(asleep(e)) << c.what;
+        exports.Physics_DestroyRigidBody(e);
+    }
+}
+
+TEST_F(SceneTest, TheUpperCrateOfASleepingPairLandsFlatWhenTheLowerGoes)
+{
+    PhysicsActor* lower = drop(0, {0, 0, 0});
+    PhysicsActor* upper = drop(0, {0, 0, 16});
+    run(240);
+    ASSERT_TRUE(asleep(lower));
+    ASSERT_TRUE(asleep(upper));
+    exports.Physics_DestroyRigidBody(lower);
+    exports.Physics_WakeBodiesNear(lower);
+    run(240);
+    expectRestingFlat(upper, 0, 0, 0, 0.5f, "upper crate");
+}
+
+TEST_F(SceneTest, AThinCrateWithContinuousCollisionStopsOnTheFloor)
+{
+    // 2 inches (5 cm) thin, 7 m/s when it reaches the floor.
+    PhysicsActor* e = drop(0, {0, 0, 100}, 2.0f);
+    exports.Physics_SetContinuousCollision(e, 1);
+    run(180);
+    EXPECT_GT(e->origin[2], -0.5f);
+}
+
+TEST_F(SceneTest, ABoxDroppedOntoAnotherStaysOnTop)
+{
+    for (float x : {100.0f, -100.0f, 250.0f}) {
+        PhysicsActor* lower = drop(0, {x, 0, 0}, 12.0f);
+        run(60);
+        PhysicsActor* upper = drop(0, {x, 0, 40}, 12.0f);
+        run(240);
+        EXPECT_NEAR(upper->origin[2], 12.0f, 0.5f) << x;
+        EXPECT_NEAR(lower->origin[2], 0.0f, 0.5f) << x;
+        exports.Physics_DestroyRigidBody(upper);
+        exports.Physics_DestroyRigidBody(lower);
+    }
+}
+
+}  // namespace
