@@ -30,7 +30,7 @@ NBody::NBody(NWorld* world, NShape* shape, const btTransform& m)
       m_steppedGeneration(world->generation()) {
     m_rigid.setUserPointer(this);
     m_rigid.setDamping(0, 0);  // Newton's damping is applied per sub-step by the layer
-    m_rigid.setSleepingThresholds(kSleepSpeed, kSleepOmega);
+    m_rigid.setSleepingThresholds(kSleepLevels[0].speed, kSleepLevels[0].spin);
     world->reserveBody();
     rebuildShape();
     m_rigid.setCenterOfMassTransform(m);
@@ -286,13 +286,30 @@ void NBody::endSubStep(btScalar dt) {
     if (m_rigid.isActive()) {
         m_frozen = false;  // something woke it
         // At rest: slow, not speeding up (a body at the top of its flight is slow but accelerating) and not
-        // being pushed out of a penetration (which moves it without a velocity).
-        const btScalar accel = kSleepAccel * dt;
-        const btScalar drift = kSleepSpeed * dt;
-        const bool calm = v.length2() < kSleepSpeed * kSleepSpeed && w.length2() < kSleepOmega * kSleepOmega &&
-                          (v - m_prevVelocity).length2() < accel * accel &&
-                          (w - m_prevOmega).length2() < accel * accel &&
-                          (at - m_prevPosition).length2() < drift * drift;
+        // being pushed out of a penetration (which moves it without a velocity); see kSleepLevels.
+        const btScalar v2 = v.length2(), w2 = w.length2();
+        const btScalar dv2 = (v - m_prevVelocity).length2(), dw2 = (w - m_prevOmega).length2();
+        const btScalar moved2 = (at - m_prevPosition).length2();
+        const btTransform& pose = m_rigid.getWorldTransform();
+        bool calm = false;
+        for (int i = 0; i < kSleepLevelCount; ++i) {
+            const SleepLevel& level = kSleepLevels[i];
+            bool still = v2 < level.speed * level.speed && w2 < level.spin * level.spin;
+            if (i == 0) {
+                const btScalar accel = kSleepAccel * dt, drift = level.speed * dt;
+                still = still && dv2 < accel * accel && dw2 < accel * accel && moved2 < drift * drift;
+            } else if (still && m_calmSteps[i] > 0) {
+                const btTransform& from = m_calmFrom[i];
+                still = (pose.getOrigin() - from.getOrigin()).length2() < kSleepDrift * kSleepDrift &&
+                        pose.getRotation().angleShortestPath(from.getRotation()) < kSleepTurn;
+            }
+            if (!still) {
+                m_calmSteps[i] = 0;
+                continue;
+            }
+            if (m_calmSteps[i]++ == 0) m_calmFrom[i] = pose;
+            if (m_calmSteps[i] > level.steps) calm = true;
+        }
         const int state = m_rigid.getActivationState();
         if (calm) {
             if (state == ACTIVE_TAG) m_rigid.setActivationState(WANTS_DEACTIVATION);
@@ -300,6 +317,9 @@ void NBody::endSubStep(btScalar dt) {
             m_rigid.setActivationState(ACTIVE_TAG);
             m_rigid.setDeactivationTime(0);
         }
+    } else {
+        // Woken again, it has to calm down anew.
+        for (int& n : m_calmSteps) n = 0;
     }
     m_prevVelocity = v;
     m_prevOmega = w;

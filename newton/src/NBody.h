@@ -23,10 +23,27 @@ constexpr btScalar kMaxInertia = 100;
 // Default damping of a new body; each sub-step the velocities lose kDampingRate x damping of themselves.
 constexpr btScalar kDefaultDamping = btScalar(0.1045);
 constexpr btScalar kDampingRate = btScalar(0.02);
-// A body sleeps once its velocities and their change per second stay below these for a sub-step.
-constexpr btScalar kSleepSpeed = btScalar(0.05);
-constexpr btScalar kSleepOmega = btScalar(0.05);
-constexpr btScalar kSleepAccel = btScalar(1.0);
+// Sleeping: a body is calm at a level while its speed and spin (m/s, rad/s) stay within the level's limits,
+// and it sleeps once it has been calm at some level for more sub-steps than that level asks. The first level
+// sleeps a body at once, and asks too that its velocities change by at most accel (m/s^2, rad/s^2): a body at
+// the turning point of a swing or a bob is slow but not calm. The looser levels ask instead that the body has
+// moved and turned by at most kSleepDrift and kSleepTurn since it became calm, so a swing or bob wider than
+// that never sleeps, while the tremble of a jointed body resting on the floor does.
+struct SleepLevel {
+    btScalar speed;
+    btScalar spin;
+    int steps;
+};
+constexpr SleepLevel kSleepLevels[] = {
+    {btScalar(0.032), btScalar(0.032), 0},
+    {btScalar(0.05), btScalar(0.05), 20},
+    {btScalar(0.08), btScalar(0.08), 80},
+    {btScalar(0.12), btScalar(0.12), 300},
+};
+constexpr btScalar kSleepAccel = btScalar(0.1);
+constexpr btScalar kSleepDrift = btScalar(0.002);
+constexpr btScalar kSleepTurn = btScalar(0.002);
+constexpr int kSleepLevelCount = static_cast<int>(sizeof(kSleepLevels) / sizeof(kSleepLevels[0]));
 // Continuous collision: motion threshold and swept sphere as fractions of the body's smallest extent.
 constexpr btScalar kCcdMotionFraction = btScalar(0.5);
 constexpr btScalar kCcdSphereFraction = btScalar(0.4);
@@ -102,6 +119,8 @@ private:
     btVector3 m_prevVelocity{0, 0, 0};
     btVector3 m_prevOmega{0, 0, 0};
     btVector3 m_prevPosition{0, 0, 0};  // centre of mass after the last sub-step
+    int m_calmSteps[kSleepLevelCount] = {};  // sub-steps in a row calm at each sleep level
+    btTransform m_calmFrom[kSleepLevelCount];  // the pose in which each level's calm began
     unsigned m_createdGeneration;
     unsigned m_steppedGeneration;
     bool m_frozen = false;

@@ -135,6 +135,24 @@ TEST_F(SceneTest, TheUpperCrateOfASleepingPairLandsFlatWhenTheLowerGoes)
     expectRestingFlat(upper, 0, 0, 0, 0.5f, "upper crate");
 }
 
+TEST_F(SceneTest, AFloatingCrateSleepsAtItsWaterline)
+{
+    // 10 kg in 16 inches cubed is 149 kg/m^3: in 500 kg/m^3 its bottom floats 0.298 x 16 inches
+    // under the surface, once its bobbing has died down.
+    PhysicsActor* e = drop(0, {0, 0, 60});
+    e->flags |= ACTOR_FLAG_BUOYANT;
+    e->inFluid = 1;
+    e->fluidSurfaceHeight = 40.0f;
+    e->fluidDensity = 500.0f / 0.016f;
+    int frames = 0;
+    while (frames < 1200 && !asleep(e)) {
+        frame();
+        ++frames;
+    }
+    EXPECT_LT(frames, 1200);
+    EXPECT_NEAR(e->origin[2], 40.0f - 16.0f * 149.0f / 500.0f, 0.05f);
+}
+
 TEST_F(SceneTest, AThinCrateWithContinuousCollisionStopsOnTheFloor)
 {
     // 2 inches (5 cm) thin, 7 m/s when it reaches the floor.
