@@ -48,6 +48,7 @@ void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material) {
                     p.m_appliedImpulseLateral1 = 0;
                     p.m_appliedImpulseLateral2 = 0;
                 }
+                // The solver's first tangent follows the slip, so the slip along it is the whole slip.
                 rel -= p.m_normalWorldOnB * parting;
                 if (material.staticFriction > 0 && rel.length2() > kSlidingSpeed * kSlidingSpeed)
                     friction = material.kineticFriction;

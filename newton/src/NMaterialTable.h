@@ -25,8 +25,9 @@ constexpr btScalar kDefaultElasticity = btScalar(0.4);
 constexpr btScalar kDefaultSoftness = btScalar(0.1);
 constexpr btScalar kDefaultStaticFriction = btScalar(0.9);
 constexpr btScalar kDefaultKineticFriction = btScalar(0.5);
-// A contact point sliding faster than this uses the kinetic friction, a slower one the static friction.
-constexpr btScalar kSlidingSpeed = btScalar(0.1);
+// A contact point sliding faster than this along a tangent uses the kinetic friction, a slower one the
+// static friction.
+constexpr btScalar kSlidingSpeed = btScalar(0.3);
 // Bodies parting faster than this at a contact point (m/s) start it without its impulses of the last sub-step.
 constexpr btScalar kPartingSpeed = btScalar(0.1);
 // Group ids handed out by one world (the default group included) before NewtonMaterialCreateGroupID answers

@@ -291,4 +291,25 @@ TEST_F(MaterialTest, FrictionAndElasticityReachTheContacts) {
     EXPECT_GT(peak[1], 1.0f);
 }
 
+TEST_F(MaterialTest, StaticFrictionHoldsUpToAThirdOfAMetrePerSecondOfSlip) {
+    // Static 1, kinetic 0.1: a box pushed at 0.25 m/s stops at once, one at 0.6 m/s slides on at 1 m/s^2.
+    NewtonMaterialSetDefaultFriction(world, 0, 0, 1, 0.1f);
+    const float pushes[2] = {0.25f, 0.6f};
+    float after[2];
+    for (int i = 0; i < 2; ++i) {
+        NewtonDestroyAllBodies(world);
+        floorBox();
+        NewtonBody* box = fallingBox(0.5f);
+        step(30);
+        const float v[3] = {pushes[i], 0, 0};
+        NewtonBodySetVelocity(box, v);
+        step(6);
+        float out[3];
+        NewtonBodyGetVelocity(box, out);
+        after[i] = out[0];
+    }
+    EXPECT_LT(after[0], 0.05f);
+    EXPECT_NEAR(after[1], 0.6f - 0.1f * kG * 0.1f, 0.05f);
+}
+
 }  // namespace

@@ -135,6 +135,23 @@ TEST_F(SceneTest, TheUpperCrateOfASleepingPairLandsFlatWhenTheLowerGoes)
     expectRestingFlat(upper, 0, 0, 0, 0.5f, "upper crate");
 }
 
+TEST_F(SceneTest, APushedCrateSlidesFlatAndStopsAsCoulombSays)
+{
+    PhysicsActor* e = drop(0, {-150, 0, 0});
+    run(120);
+    e->velocity[0] = 100.0f;
+    exports.Physics_EntityToBody(e, 0);
+    float tilt = 0;
+    for (int i = 0; i < 240; ++i) {
+        frame();
+        tilt = std::fmax(tilt, std::fmax(std::fabs(e->angles[0]), std::fabs(e->angles[2])));
+    }
+    // 100 in/s against the kinetic friction 0.7: v^2 / (2 mu g) = 18.5 inches.
+    EXPECT_NEAR(e->origin[0] + 150, 18.5f, 1.85f);
+    EXPECT_NEAR(e->origin[1], 0.0f, 0.5f);
+    EXPECT_LT(tilt, 1.0f);
+}
+
 TEST_F(SceneTest, AFloatingCrateSleepsAtItsWaterline)
 {
     // 10 kg in 16 inches cubed is 149 kg/m^3: in 500 kg/m^3 its bottom floats 0.298 x 16 inches
