@@ -20,6 +20,13 @@ btMatrix3x3 skew(const btVector3& r) { return btMatrix3x3(0, -r.z(), r.y(), r.z(
 
 btScalar clamp01(btScalar v) { return std::min(btScalar(1), std::max(btScalar(0), v)); }
 
+// Whether b is turned from a by less than kSleepTurn: the trace of a^T b is 1 + 2 cos(angle).
+bool turnedLessThanSleepTurn(const btMatrix3x3& a, const btMatrix3x3& b) {
+    btScalar trace = 0;
+    for (int i = 0; i < 3; ++i) trace += a[i].dot(b[i]);
+    return trace > 3 - kSleepTurn * kSleepTurn;
+}
+
 }  // namespace
 
 NBody::NBody(NWorld* world, NShape* shape, const btTransform& m)
@@ -283,8 +290,9 @@ void NBody::endSubStep(btScalar dt) {
     const btVector3 v = m_rigid.getLinearVelocity();
     const btVector3 w = m_rigid.getAngularVelocity();
     const btVector3 at = m_rigid.getCenterOfMassPosition();
-    if (m_rigid.isActive()) {
-        m_frozen = false;  // something woke it
+    if (m_rigid.isActive()) m_frozen = false;  // something woke it
+    // A body Bullet may not deactivate is never calm (the layer makes none; a benchmark keeps its bodies so).
+    if (m_rigid.isActive() && m_rigid.getActivationState() != DISABLE_DEACTIVATION) {
         // At rest: slow, not speeding up (a body at the top of its flight is slow but accelerating) and not
         // being pushed out of a penetration (which moves it without a velocity); see kSleepLevels.
         const btScalar v2 = v.length2(), w2 = w.length2();
@@ -299,9 +307,8 @@ void NBody::endSubStep(btScalar dt) {
                 const btScalar accel = kSleepAccel * dt, drift = level.speed * dt;
                 still = still && dv2 < accel * accel && dw2 < accel * accel && moved2 < drift * drift;
             } else if (still && m_calmSteps[i] > 0) {
-                const btTransform& from = m_calmFrom[i];
-                still = (pose.getOrigin() - from.getOrigin()).length2() < kSleepDrift * kSleepDrift &&
-                        pose.getRotation().angleShortestPath(from.getRotation()) < kSleepTurn;
+                still = (pose.getOrigin() - m_calmFrom[i].getOrigin()).length2() < kSleepDrift * kSleepDrift &&
+                        turnedLessThanSleepTurn(m_calmFrom[i].getBasis(), pose.getBasis());
             }
             if (!still) {
                 m_calmSteps[i] = 0;
@@ -317,7 +324,7 @@ void NBody::endSubStep(btScalar dt) {
             m_rigid.setActivationState(ACTIVE_TAG);
             m_rigid.setDeactivationTime(0);
         }
-    } else {
+    } else if (!m_rigid.isActive()) {
         // Woken again, it has to calm down anew.
         for (int& n : m_calmSteps) n = 0;
     }
