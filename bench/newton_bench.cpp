@@ -1,5 +1,7 @@
-// A world step through the Newton layer against the same scene on raw Bullet: 1,000 unit boxes dropped in
-// a 10 x 10 x 10 grid onto a static floor, 300 sub-steps of 1/60 s.
+// A world step through the Newton layer against the same scene on raw Bullet: 100, 1,000 or 4,000 unit boxes
+// dropped in a grid onto a static floor, 300 sub-steps of 1/60 s. Both sides run the same solver settings
+// (Bullet's side copies the layer's) and materials, and either both let their bodies sleep or both keep every
+// body awake, so the ratio is the layer's own cost.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -8,15 +10,26 @@
 #include <memory>
 #include <vector>
 
+#include "NBody.h"
+#include "NWorld.h"
 #include "Newton.h"
 
 namespace {
 
-constexpr int kGrid = 10;
 constexpr int kSteps = 300;
 constexpr float kDt = 1.0f / 60;
 constexpr float kSpacing = 1.5f;
 constexpr float kG = 9.81f;
+// The module's solver model; the same materials on both sides.
+constexpr int kSolverModel = 1;
+constexpr float kElasticity = 0.25f;
+constexpr float kSoftness = 0.15f;
+constexpr float kFriction = 0.7f;
+
+// Boxes per side of a layer of the grid, and the layers, for a count of boxes.
+int side(int count) { return count > 1000 ? 20 : 10; }
+int layers(int count) { return count / (side(count) * side(count)); }
+float cell(int i, int n) { return (static_cast<float>(i) - static_cast<float>(n) / 2) * kSpacing; }
 
 void gravity(const NewtonBody* body, float, int) {
     float m, x, y, z;
@@ -25,23 +38,28 @@ void gravity(const NewtonBody* body, float, int) {
     NewtonBodySetForce(body, f);
 }
 
-float cell(int i) { return (static_cast<float>(i) - kGrid / 2) * kSpacing; }
-
 class LayerScene {
 public:
-    LayerScene() : m_world(NewtonCreate()) {
+    LayerScene(int count, bool awake) : m_world(NewtonCreate()) {
+        NewtonSetSolverModel(m_world, kSolverModel);
+        NewtonMaterialSetDefaultElasticity(m_world, 0, 0, kElasticity);
+        NewtonMaterialSetDefaultSoftness(m_world, 0, 0, kSoftness);
+        NewtonMaterialSetDefaultFriction(m_world, 0, 0, kFriction, kFriction);
         const float floorAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
         NewtonCollision* floor = NewtonCreateBox(m_world, 100, 1, 100, 0, nullptr);
         NewtonCreateBody(m_world, floor, floorAt);
         NewtonReleaseCollision(m_world, floor);
         NewtonCollision* box = NewtonCreateBox(m_world, 1, 1, 1, 0, nullptr);
-        for (int x = 0; x < kGrid; ++x) {
-            for (int y = 0; y < kGrid; ++y) {
-                for (int z = 0; z < kGrid; ++z) {
-                    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, cell(x), 1 + y * kSpacing, cell(z), 1};
+        const int n = side(count);
+        for (int x = 0; x < n; ++x) {
+            for (int y = 0; y < layers(count); ++y) {
+                for (int z = 0; z < n; ++z) {
+                    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, cell(x, n), 1 + y * kSpacing, cell(z, n), 1};
                     NewtonBody* b = NewtonCreateBody(m_world, box, m);
                     NewtonBodySetMassMatrix(b, 1, 1.0f / 6, 1.0f / 6, 1.0f / 6);
                     NewtonBodySetForceAndTorqueCallback(b, gravity);
+                    // Newton has no call for it: the bench keeps the body awake in Bullet directly.
+                    if (awake) newton::NBody::from(b)->rigid()->setActivationState(DISABLE_DEACTIVATION);
                 }
             }
         }
@@ -58,16 +76,23 @@ private:
 
 class BulletScene {
 public:
-    BulletScene()
+    BulletScene(int count, bool awake)
         : m_dispatcher(&m_config),
           m_world(&m_dispatcher, &m_broadphase, &m_solver, &m_config),
           m_floorShape(btVector3(50, 0.5f, 50)),
-          m_boxShape(btVector3(0.5f, 0.5f, 0.5f)) {
+          m_boxShape(btVector3(0.5f, 0.5f, 0.5f)),
+          m_awake(awake) {
         m_world.setGravity(btVector3(0, -kG, 0));
+        // The solver settings a layer world of the module's model runs with.
+        NewtonWorld* layer = NewtonCreate();
+        NewtonSetSolverModel(layer, kSolverModel);
+        m_world.getSolverInfo() = newton::NWorld::from(layer)->dynamics()->getSolverInfo();
+        NewtonDestroy(layer);
         add(0, &m_floorShape, btVector3(0, -0.5f, 0));
-        for (int x = 0; x < kGrid; ++x)
-            for (int y = 0; y < kGrid; ++y)
-                for (int z = 0; z < kGrid; ++z) add(1, &m_boxShape, btVector3(cell(x), 1 + y * kSpacing, cell(z)));
+        const int n = side(count);
+        for (int x = 0; x < n; ++x)
+            for (int y = 0; y < layers(count); ++y)
+                for (int z = 0; z < n; ++z) add(1, &m_boxShape, btVector3(cell(x, n), 1 + y * kSpacing, cell(z, n)));
     }
     ~BulletScene() {
         for (auto& b : m_bodies) m_world.removeRigidBody(b.get());
@@ -82,7 +107,11 @@ private:
         if (mass > 0) inertia.setValue(1.0f / 6, 1.0f / 6, 1.0f / 6);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
         info.m_startWorldTransform.setOrigin(at);
+        // Bullet multiplies the two bodies' values: the floor's 1 leaves the box's.
+        info.m_friction = mass > 0 ? kFriction : 1;
+        info.m_restitution = mass > 0 ? kElasticity : 1;
         m_bodies.emplace_back(new btRigidBody(info));
+        if (m_awake && mass > 0) m_bodies.back()->setActivationState(DISABLE_DEACTIVATION);
         m_world.addRigidBody(m_bodies.back().get());
     }
 
@@ -93,47 +122,39 @@ private:
     btDiscreteDynamicsWorld m_world;
     btBoxShape m_floorShape;
     btBoxShape m_boxShape;
+    bool m_awake;
     std::vector<std::unique_ptr<btRigidBody>> m_bodies;
 };
 
 template <class Scene>
-void BM_DropBoxes(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto scene = std::make_unique<Scene>();
-        state.ResumeTiming();
-        scene->run();
-        state.PauseTiming();
-        scene.reset();
-        state.ResumeTiming();
-    }
-    state.counters["substeps/s"] = benchmark::Counter(static_cast<double>(kSteps) * state.iterations(),
-                                                      benchmark::Counter::kIsRate);
-}
-
-template <class Scene>
-double secondsFor() {
-    Scene scene;
+double secondsFor(int count, bool awake) {
+    Scene scene(count, awake);
     const auto t0 = std::chrono::steady_clock::now();
     scene.run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Both scenes in one run, so the ratio compares like with like.
+// Both scenes in one run, taking turns, so the ratio compares like with like on a noisy machine. Arguments:
+// the number of boxes, and 1 to keep every body awake.
 void BM_LayerOverBullet(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool awake = state.range(1) != 0;
     double layer = 0, bullet = 0;
     for (auto _ : state) {
-        layer += secondsFor<LayerScene>();
-        bullet += secondsFor<BulletScene>();
+        layer += secondsFor<LayerScene>(count, awake);
+        bullet += secondsFor<BulletScene>(count, awake);
     }
-    state.counters["layer_ms"] = layer * 1000 / static_cast<double>(state.iterations());
-    state.counters["bullet_ms"] = bullet * 1000 / static_cast<double>(state.iterations());
+    const double perStep = 1000.0 / static_cast<double>(state.iterations()) / kSteps;
+    state.counters["layer_ms_per_step"] = layer * perStep;
+    state.counters["bullet_ms_per_step"] = bullet * perStep;
     state.counters["ratio"] = bullet > 0 ? layer / bullet : 0;
 }
 
-BENCHMARK_TEMPLATE(BM_DropBoxes, LayerScene)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(BM_DropBoxes, BulletScene)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LayerOverBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayerOverBullet)
+    ->ArgNames({"boxes", "awake"})
+    ->ArgsProduct({{100, 1000, 4000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
