@@ -8,10 +8,11 @@
 
 namespace physicstest {
 
-// Gives the entity the crate's bounds, size and origin, and its world bounds around them.
-inline void setCrateBounds(PhysicsActor* e, const std::array<float, 3>& origin)
+// Gives the entity the crate's bounds (or a crate `height` inches tall), size and origin, and its
+// world bounds around them.
+inline void setCrateBounds(PhysicsActor* e, const std::array<float, 3>& origin, float height = 16)
 {
-    const std::array<float, 3> mins = {-8, -8, 0}, maxs = {8, 8, 16};
+    const std::array<float, 3> mins = {-8, -8, 0}, maxs = {8, 8, height};
     for (int i = 0; i < 3; ++i) {
         e->mins[i] = mins[i];
         e->maxs[i] = maxs[i];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Newton.h"
+#include "crate_bounds.h"
 #include "floor_tree.h"
 #include "physics_testhost.h"
 
@@ -45,14 +46,7 @@ protected:
     {
         PhysicsActor* e = host.addEntity(1 + static_cast<int>(bodies.size())).actor();
         e->collisionType = collisionType;
-        for (int i = 0; i < 3; ++i) {
-            e->mins[i] = i < 2 ? -8.0f : 0.0f;
-            e->maxs[i] = i < 2 ? 8.0f : height;
-            e->size[i] = e->maxs[i] - e->mins[i];
-            e->origin[i] = at[i];
-            e->absMin[i] = at[i] + e->mins[i];
-            e->absMax[i] = at[i] + e->maxs[i];
-        }
+        physicstest::setCrateBounds(e, at, height);
         e->mass = 10.0f;
         e->gravityDirection[2] = -1.0f;
         e->solid = 1;
