@@ -9,18 +9,15 @@
 // record from every build is compared with the first build's before timing starts, and the differences are
 // printed.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "physics.h"
+#include "module_build.h"
 
 namespace {
 
@@ -30,8 +27,6 @@ constexpr float kSpacing = 60;     // inches between crate centres
 constexpr float kCrateHalf = 8;    // inches
 constexpr float kSpread = 320;     // traces start and end within +/- this (inches)
 constexpr float kTop = 200, kBottom = -50;
-constexpr float kFloorHalf = 10;   // metres
-constexpr float kWorldHeight = 10; // metres above the floor
 constexpr int kFloorTree = 1;      // the floor entity's registered tree
 constexpr int kSolid = 2;          // a solid value that every trace hits
 constexpr int kStaticState = 0x2;  // PhysicsActor::physicsState: the body gets mass 0
@@ -39,59 +34,7 @@ constexpr int kCollisionBox = 0, kCollisionTree = 9;
 constexpr int kNoEntity = 1023;   // the host's number for none
 constexpr unsigned kSeed = 20240601;
 
-// ---- a quiet host ----
-
-using Record = std::unique_ptr<unsigned char[]>;
-
-PhysicsActor* newEntity(Record& record, int number) {
-    record.reset(new unsigned char[ACTOR_MIN_SIZE]());
-    PhysicsActor* e = reinterpret_cast<PhysicsActor*>(record.get());
-    e->number = number;
-    return e;
-}
-
-// The traces pass no entity by number, so the host needs only the world entity.
-PhysicsActor* entityFor(int number) {
-    static Record world;
-    static PhysicsActor* e = newEntity(world, 0);
-    return number == 0 ? e : nullptr;
-}
-
-void* hostAlloc(int size, int, const char*, int) { return std::calloc(1, size > 0 ? static_cast<size_t>(size) : 1); }
-void hostFree(void* block) { std::free(block); }
-void hostReport(int, const char*, ...) {}
-void hostPrint(const char*, ...) {}
-HostCvar* hostCvar(const char*) { return nullptr; }
-void hostMsgBegin(int, int, int, const float*) {}
-void hostMsgInt(int) {}
-void hostMsgFloat(float) {}
-void hostMsgEnd() {}
-HostModelHeader* hostModel(PhysicsActor*) { return nullptr; }
-void hostTouch(PhysicsActor*, PhysicsActor*) {}
-int hostShouldCollide(PhysicsActor*, PhysicsActor*) { return 1; }
-int hostStamp() { return 0; }
-
-PhysicsHostTable quietHost() {
-    PhysicsHostTable host;
-    std::memset(&host, 0, sizeof host);
-    host.size = PHYSICS_HOST_TABLE_SIZE;
-    host.Com_ReportError = hostReport;
-    host.Mem_AllocTagged = hostAlloc;
-    host.Mem_FreeBlock = hostFree;
-    host.Con_PrintMessage = hostPrint;
-    host.Cvar_Lookup = hostCvar;
-    host.Msg_Begin = hostMsgBegin;
-    host.Msg_WriteCount = hostMsgInt;
-    host.Msg_WriteEntityNumber = hostMsgInt;
-    host.Msg_WriteFloat = hostMsgFloat;
-    host.Msg_End = hostMsgEnd;
-    host.Ent_ForNumber = entityFor;
-    host.Ent_GetModel = hostModel;
-    host.Ent_Touch = hostTouch;
-    host.Ent_ShouldCollide = hostShouldCollide;
-    host.Com_CurrentStamp = hostStamp;
-    return host;
-}
+using bench::Record;
 
 // ---- the traces ----
 
@@ -123,47 +66,10 @@ const Box kPlayer = {{-8, -8, -16}, {8, 8, 16}};
 
 // ---- one build of the module, with the scene made in it ----
 
-void appendTo(void* handle, const void* buffer, int size) {
-    auto* out = static_cast<std::vector<unsigned char>*>(handle);
-    out->insert(out->end(), static_cast<const unsigned char*>(buffer), static_cast<const unsigned char*>(buffer) + size);
-}
-
 class Module {
 public:
-    Module(std::string name, const std::string& path) : m_name(std::move(name)) {
-        m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_library) fail("cannot load " + path + ": " + dlerror());
-        using Init = int (*)(const PhysicsHostTable*, PhysicsExports*);
-        using InitEx = int (*)(PhysicsExExports*);
-        auto init = reinterpret_cast<Init>(dlsym(m_library, "Initialize"));
-        auto initEx = reinterpret_cast<InitEx>(dlsym(m_library, "InitializeEx"));
-        if (!init || !initEx) fail(path + " lacks its entry points");
-        m_host = quietHost();
-        if (!init(&m_host, &m_table) || !m_table.Physics_Init()) fail("the module did not start");
-
-        // The floor, built and serialised by the module's own collision building, registered twice: as
-        // the world (tree 0), which traces never hit, and for the floor entity.
-        PhysicsExExports ex;
-        if (!initEx(&ex)) fail("no collision building");
-        const float h = kFloorHalf;
-        const float quad[4][3] = {{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}};
-        std::vector<unsigned char> floor;
-        ex.PhysicsEx_BeginTree();
-        ex.PhysicsEx_AddTreeFace(4, 3 * sizeof(float), &quad[0][0], 0);
-        ex.PhysicsEx_EndTree(appendTo, &floor);
-        ex.PhysicsEx_Shutdown();
-        for (int id : {0, kFloorTree})
-            m_table.NewtonCollide_RegisterTree(id, -h, -1, -h, h, kWorldHeight, h, static_cast<int>(floor.size()),
-                                               floor.data());
-        m_table.Physics_CreateWorld();
-    }
-    ~Module() {
-        m_table.Physics_ClearWorld();
-        m_table.Physics_Shutdown();
-        dlclose(m_library);
-    }
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
+    // The floor is the world (tree 0), which traces never hit, and the floor entity's tree.
+    Module(std::string name, const std::string& path) : m_build(std::move(name), path, {kFloorTree}) {}
 
     // The crates and the floor: entity records of this build's own, with their bodies.
     void makeBodies() {
@@ -187,40 +93,32 @@ public:
         floor->modelIndex = -kFloorTree;
         make(floor, number);
         // A frame, as the game has run before it traces: the broadphase settles the static bodies.
-        m_table.Physics_Simulate(1.0f / 60);
+        m_build.table().Physics_Simulate(1.0f / 60);
     }
 
     void trace(const Trace& t, const Box& box, PhysicsTraceResult& r) const {
-        m_table.Physics_Trace(&r, t.start[0], t.start[1], t.start[2], box.mins[0], box.mins[1], box.mins[2],
-                              box.maxs[0], box.maxs[1], box.maxs[2], t.end[0], t.end[1], t.end[2],
-                              kNoEntity, kNoEntity, 0);
+        m_build.table().Physics_Trace(&r, t.start[0], t.start[1], t.start[2], box.mins[0], box.mins[1],
+                                      box.mins[2], box.maxs[0], box.maxs[1], box.maxs[2], t.end[0], t.end[1],
+                                      t.end[2], kNoEntity, kNoEntity, 0);
     }
 
-    const std::string& name() const { return m_name; }
+    const std::string& name() const { return m_build.name(); }
 
 private:
     PhysicsActor* entity(int number) {
         m_entities.emplace_back();
-        return newEntity(m_entities.back(), number);
+        return bench::newEntity(m_entities.back(), number);
     }
 
     void make(PhysicsActor* e, int number) {
         e->physicsState = kStaticState;
         e->solid = kSolid;
         e->contents = number;
-        m_table.Physics_CreateRigidBody(e);
-        if (!e->physicsObject) fail("no body for entity " + std::to_string(number));
+        m_build.table().Physics_CreateRigidBody(e);
+        if (!e->physicsObject) m_build.fail("no body for entity " + std::to_string(number));
     }
 
-    [[noreturn]] void fail(const std::string& why) const {
-        std::fprintf(stderr, "trace_bench: %s: %s\n", m_name.c_str(), why.c_str());
-        std::exit(1);
-    }
-
-    std::string m_name;
-    void* m_library = nullptr;
-    PhysicsHostTable m_host;
-    PhysicsExports m_table;
+    bench::ModuleBuild m_build;
     std::vector<Record> m_entities;
 };
 
@@ -277,17 +175,7 @@ void compareBuilds() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::vector<std::pair<std::string, std::string>> builds;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const std::size_t eq = arg.find('=');
-        if (eq == std::string::npos) {
-            std::fprintf(stderr, "usage: %s [benchmark flags] [name=path/to/libphysics.so ...]\n", argv[0]);
-            return 1;
-        }
-        builds.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
-    }
-    if (builds.empty()) builds.emplace_back("this", PHYSICS_LIBRARY_PATH);
+    const auto builds = bench::buildsFromArgs(argc, argv, PHYSICS_LIBRARY_PATH);
     for (const auto& b : builds) {
         g_modules.emplace_back(new Module(b.first, b.second));
         g_modules.back()->makeBodies();
