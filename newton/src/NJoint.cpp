@@ -44,6 +44,8 @@ NJoint::NJoint(NWorld* world, NBody* child, NBody* parent, const btVector3& pivo
     const btTransform at(btMatrix3x3::getIdentity(), pivot);
     m_frameChild = child->matrix().inverse() * at;
     m_frameParent = originOf(parent).inverse() * at;
+    m_constraint.setUserConstraintType(kLayerJointType);
+    m_constraint.setUserConstraintPtr(this);
     m_constraint.setLimit(kFreeSpan, kFreeSpan, kFreeSpan);
     setStiffness(kDefaultJointStiffness);
     rebase();

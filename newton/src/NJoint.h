@@ -7,6 +7,7 @@
 
 #include "Memory.h"
 #include "NContactJoint.h"
+#include "NSolver.h"
 
 namespace newton {
 
@@ -42,6 +43,13 @@ public:
     btScalar stiffness() const { return m_stiffness; }
     btScalar coneLimit() const { return m_cone; }
     btScalar twistLimit() const { return m_twist; }
+
+    // Bits of the limits the constraint enforces in this sub-step (1 swing, 2 twist).
+    int activeLimits() {
+        return (m_constraint.getSolveSwingLimit() ? 1 : 0) | (m_constraint.getSolveTwistLimit() ? 2 : 0);
+    }
+    // The constraint's impulses of the last sub-step (NSolver).
+    JointImpulses impulses;
 
     // Bullet's frames follow the bodies' centres of mass.
     void rebase();

@@ -7,6 +7,7 @@
 #include "NDispatcher.h"
 #include "NBody.h"
 #include "NShape.h"
+#include "NSolver.h"
 
 namespace newton {
 namespace {
@@ -39,7 +40,7 @@ NWorld::NWorld() {
     m_config = new btDefaultCollisionConfiguration(info);
     m_dispatcher = new NDispatcher(m_config);
     m_broadphase = new btDbvtBroadphase();
-    m_solver = new btSequentialImpulseConstraintSolver();
+    m_solver = new NSolver();
     m_dynamics = new btDiscreteDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_config);
     // Every force comes from the bodies' force callbacks.
     m_dynamics->setGravity(btVector3(0, 0, 0));

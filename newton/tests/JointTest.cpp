@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "NBody.h"
 #include "NJoint.h"
@@ -112,6 +113,42 @@ TEST_F(JointTest, ConeAndTwistLimitsHoldTheChildAndZeroLeavesItFree) {
         EXPECT_GE(twist, c.minTwist);
         NewtonDestroyAllBodies(world);
     }
+}
+
+TEST_F(JointTest, AChainLyingUnderALoadHoldsItsPivots) {
+    // Five 0.2 m cubes of 5 kg in a row on the floor, each jointed to the next at the middle of their shared
+    // face, and a 0.4 m cube of 120 kg set down across the middle three: the joints carry the load between
+    // the floor and the weight, and must still hold their pivots.
+    floorBox();
+    const int kLinks = 5;
+    const float edge = 0.2f;
+    NewtonBody* links[kLinks];
+    for (int i = 0; i < kLinks; ++i) {
+        links[i] = dynamicBox(5, edge * static_cast<float>(i), edge / 2, 0, edge);
+        NewtonBodySetForceAndTorqueCallback(links[i], gravityForce);
+    }
+    std::vector<btVector3> pivots;
+    for (int i = 1; i < kLinks; ++i) {
+        const float pivot[3] = {edge * (static_cast<float>(i) - 0.5f), edge / 2, 0};
+        NewtonJoint* j = NewtonConstraintCreateBall(world, pivot, links[i], links[i - 1]);
+        ASSERT_NE(j, nullptr);
+        const float pin[3] = {1, 0, 0};
+        NewtonBallSetConeLimits(j, pin, 0.5f, 0.3f);
+        pivots.push_back(btVector3(-edge / 2, 0, 0));  // in the child's frame
+    }
+    NewtonBody* weight = dynamicBox(120, edge * 2, edge + 0.2f + 0.01f, 0.05f, 0.4f);
+    NewtonBodySetForceAndTorqueCallback(weight, gravityForce);
+    float worst = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        NewtonUpdate(world, 1.0f / 60);
+        if (frame < 120) continue;  // landed and settled
+        for (int i = 1; i < kLinks; ++i) {
+            const btVector3 onChild = childPoint(links[i], pivots[static_cast<size_t>(i - 1)]);
+            const btVector3 onParent = childPoint(links[i - 1], btVector3(edge / 2, 0, 0));
+            worst = std::max(worst, (onChild - onParent).length());
+        }
+    }
+    EXPECT_LT(worst, 0.00005f);  // a twentieth of a millimetre
 }
 
 TEST_F(JointTest, CollisionBetweenTheJoinedBodiesIsOffUntilSwitchedOn) {
