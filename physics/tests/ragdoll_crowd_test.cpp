@@ -1,0 +1,97 @@
+// A crowd of ragdolls dropped together onto the floor, driven through the module's table as the
+// game does (a step, then every ragdoll copied back): the figures fall onto each other and must
+// all come to rest and stop sending pose messages within ten seconds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Newton.h"
+#include "floor_tree.h"
+#include "physics_testhost.h"
+#include "ragdoll.h"
+#include "ragdoll_crowd.h"
+
+namespace {
+
+using namespace ragdollcrowd;
+
+class RagdollCrowd : public testhost::PhysicsFixture {
+protected:
+    void SetUp() override
+    {
+        testhost::PhysicsFixture::SetUp();
+        host.recordMemory = false;
+        ASSERT_EQ(exports.Physics_Init(), 1);
+        const std::vector<unsigned char> floor = physicstest::floorTree();
+        const float h = physicstest::FLOOR_HALF;
+        exports.NewtonCollide_RegisterTree(0, -h, -1, -h, h, 10, h, static_cast<int>(floor.size()),
+                                           floor.data());
+        exports.Physics_CreateWorld();
+        exports.Physics_SuppressRagdollMessages(0);
+    }
+
+    void TearDown() override
+    {
+        for (PhysicsActor* e : crowd)
+            if (e->physicsObject)
+                exports.Physics_DestroyRigidBody(e);
+        testhost::PhysicsFixture::TearDown();
+    }
+
+    void drop()
+    {
+        for (int i = 0; i < RAGDOLLS; ++i) {
+            PhysicsActor* e = host.addEntity(1 + i).actor();
+            setUp(e, i, figures[i]);
+            host.models[e] = modelImage();
+            exports.Physics_CreateRigidBody(e);
+            ASSERT_NE(PhysicsRagdoll_Of(e), nullptr) << i;
+            crowd.push_back(e);
+        }
+    }
+
+    // One frame of the host; the figures that sent a pose in it get `frame` as their last.
+    void frame(int frame)
+    {
+        host.messages.clear();
+        exports.Physics_Simulate(FRAME);
+        for (PhysicsActor* e : crowd)
+            exports.Physics_BodyToEntity(e);
+        for (const testhost::HostMessage& m : host.messages)
+            if (m.type == PHYSICS_MSG_POSE && !m.entityNumbers.empty() && m.entityNumbers[0] >= 1 &&
+                m.entityNumbers[0] <= RAGDOLLS)
+                lastSent[m.entityNumbers[0] - 1] = frame;
+    }
+
+    Figure figures[RAGDOLLS];
+    std::vector<PhysicsActor*> crowd;
+    int lastSent[RAGDOLLS];
+};
+
+// Off until the crowd comes to rest in time: the figures that end up lying against each other (a head
+// rolling on its sphere at the end of a spine, a leg held at its twist limit) stay slightly awake, and with
+// them every figure they touch, well past the ten seconds. The bodies' contact and sleep rules are the rest
+// of it; ragdoll_bench shows how far it is.
+TEST_F(RagdollCrowd, DISABLED_TwentyFiguresDroppedTogetherAllFallSilentWithinTenSeconds)
+{
+    drop();
+    std::fill(std::begin(lastSent), std::end(lastSent), -1);
+    // A second past the ten: nothing may be sent in it.
+    for (int f = 0; f < REST_FRAMES + 60; ++f)
+        frame(f);
+    for (int i = 0; i < RAGDOLLS; ++i) {
+        EXPECT_GE(lastSent[i], 1) << "figure " << i << " never moved";
+        EXPECT_LT(lastSent[i], REST_FRAMES) << "figure " << i << " still moving";
+        const PhysicsRagdoll* r = PhysicsRagdoll_Of(crowd[i]);
+        for (int b = 0; b < BONES; ++b) {
+            EXPECT_NE(NewtonBodyGetSleepState(r->bones[b].body), 0) << "figure " << i << " bone " << b;
+            // At rest on the floor, none through it.
+            EXPECT_GT(r->bones[b].worldMatrix[2][3], 0.0f) << "figure " << i << " bone " << b;
+            EXPECT_LT(r->bones[b].worldMatrix[2][3], 30.0f) << "figure " << i << " bone " << b;
+        }
+    }
+}
+
+}  // namespace
