@@ -5,6 +5,11 @@
 // load): the joint sags by millimetres, its error correction pushes the bodies back, and jointed bodies at
 // rest tremble and never sleep. Carried and finished this way, the joint holds its pivot to hundredths of
 // a millimetre.
+//
+// The joints' limits undo their error as the contacts undo a penetration: the error goes into the
+// bodies' positions in Bullet's recovery pass, not into their velocities. Bullet's own limit rows ask for
+// the velocity that closes the error in one sub-step, and the body keeps it afterwards: a limb at its cone
+// or twist limit, pressed there by a contact, bounces off the limit every sub-step and never sleeps.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -15,6 +20,8 @@ namespace newton {
 constexpr int kLayerJointType = 0x4e4a;
 // The most solver rows a joint has (three for the pivot, the rest for its limits).
 constexpr int kMaxJointRows = 6;
+// A joint's rows: the pivot's come first.
+constexpr int kPivotRows = 3;
 // The joints' own passes after the shared ones.
 constexpr int kJointEndPasses = 3;
 
@@ -30,6 +37,12 @@ protected:
     // Overrides btSequentialImpulseConstraintSolver::convertJoints: after Bullet's rows, applies the last
     // sub-step's impulses to the pivot's rows, and to the limits' rows while the same limits hold.
     void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
+    // Overrides btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations: Bullet's
+    // recovery passes for the contacts, then as many for the joints' limits.
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                       btPersistentManifold** manifolds, int numManifolds,
+                                                       btTypedConstraint** constraints, int numConstraints,
+                                                       const btContactSolverInfo& info, btIDebugDraw* debug) override;
     // Overrides btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations: Bullet's passes, then
     // the joints' own.
     btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
@@ -40,6 +53,13 @@ protected:
     // impulses for the next sub-step.
     btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                            const btContactSolverInfo& info) override;
+
+private:
+    // Moves the error of the layer joints' limit rows out of their velocity target into their recovery
+    // target, and lists those rows for the recovery passes.
+    void splitLimitRows(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info);
+
+    btAlignedObjectArray<int> m_limitRows;  // rows of m_tmpSolverNonContactConstraintPool
 };
 
 }  // namespace newton
