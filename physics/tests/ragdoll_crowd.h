@@ -1,6 +1,6 @@
 // A crowd of ragdolls as the game drops them: twenty five-bone figures (a box pelvis, a capsule
 // spine, a sphere head and two capsule legs on ball joints with cone limits) in a 10 x 2 grid 60
-// inches apart, each pelvis 60 inches up and leaning 25 degrees, over the 20 m floor. Shared by the
+// inches apart, each pelvis 60 inches up and leaning 25 degrees (or as told), over the 20 m floor. Shared by the
 // scene test, which drives it through the recording host, and the ragdoll benchmark, which drives
 // it through a quiet one; both need only the host's records of physics.h.
 #ifndef PHYSICS_RAGDOLL_CROWD_H
@@ -42,11 +42,11 @@ inline Bone3x4 localPose(int bone)
 }
 
 // The pelvis of figure i (column-major in the grid), turned about the host's y axis by the lean.
-inline Bone3x4 pelvisPose(int i)
+inline Bone3x4 pelvisPose(int i, float leanDegrees = LEAN_DEGREES)
 {
     const float x = (static_cast<float>(i % COLUMNS) - (COLUMNS - 1) / 2.0f) * SPACING;
     const float y = (static_cast<float>(i / COLUMNS) - (ROWS - 1) / 2.0f) * SPACING;
-    const float a = LEAN_DEGREES * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    const float a = leanDegrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
     Bone3x4 b{{{c, 0, s, x}, {0, 1, 0, y}, {-s, 0, c, PELVIS_HEIGHT}}};
     return b;
 }
@@ -108,13 +108,13 @@ struct Figure {
 // Makes entity e figure i of the crowd: ragdoll state, mass, gravity and its bone matrices in f
 // (the world matrices start at the pelvis's pose; the module places the other bones itself). The
 // host still has to hand out modelImage() for it, and then create its body.
-inline void setUp(PhysicsActor* e, int i, Figure& f)
+inline void setUp(PhysicsActor* e, int i, Figure& f, float leanDegrees = LEAN_DEGREES)
 {
     for (int b = 0; b < BONES; ++b) {
         f.local[b] = localPose(b);
-        f.world[b] = pelvisPose(i);
+        f.world[b] = pelvisPose(i, leanDegrees);
     }
-    const Bone3x4 pelvis = pelvisPose(i);
+    const Bone3x4 pelvis = pelvisPose(i, leanDegrees);
     for (int k = 0; k < 3; ++k)
         e->origin[k] = pelvis.m[k][3];
     e->modelIndex = 1;

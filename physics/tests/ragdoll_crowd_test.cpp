@@ -1,9 +1,11 @@
 // A crowd of ragdolls dropped together onto the floor, driven through the module's table as the
 // game does (a step, then every ragdoll copied back): the figures fall onto each other and must
-// all come to rest and stop sending pose messages within ten seconds.
+// all come to rest and stop sending pose messages within ten seconds, whatever their lean and whether
+// the bones of one figure collide with each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,24 @@ namespace {
 
 using namespace ragdollcrowd;
 
-class RagdollCrowd : public testhost::PhysicsFixture {
+struct Drop {
+    float leanDegrees;
+    bool selfCollide;  // "phys_ragdollSelfCollide" 1
+};
+
+void PrintTo(const Drop& d, std::ostream* os)
+{
+    *os << d.leanDegrees << " degrees" << (d.selfCollide ? ", self-collision on" : "");
+}
+
+class RagdollCrowd : public testhost::PhysicsFixture, public testing::WithParamInterface<Drop> {
 protected:
     void SetUp() override
     {
         testhost::PhysicsFixture::SetUp();
         host.recordMemory = false;
+        if (GetParam().selfCollide)
+            host.setCvar("phys_ragdollSelfCollide", 1);
         ASSERT_EQ(exports.Physics_Init(), 1);
         const std::vector<unsigned char> floor = physicstest::floorTree();
         const float h = physicstest::FLOOR_HALF;
@@ -44,7 +58,7 @@ protected:
     {
         for (int i = 0; i < RAGDOLLS; ++i) {
             PhysicsActor* e = host.addEntity(1 + i).actor();
-            setUp(e, i, figures[i]);
+            setUp(e, i, figures[i], GetParam().leanDegrees);
             host.models[e] = modelImage();
             exports.Physics_CreateRigidBody(e);
             ASSERT_NE(PhysicsRagdoll_Of(e), nullptr) << i;
@@ -73,8 +87,9 @@ protected:
 // Off until the crowd comes to rest in time: the figures that end up lying against each other (a head
 // rolling on its sphere at the end of a spine, a leg held at its twist limit) stay slightly awake, and with
 // them every figure they touch, well past the ten seconds. The bodies' contact and sleep rules are the rest
-// of it; ragdoll_bench shows how far it is.
-TEST_F(RagdollCrowd, DISABLED_TwentyFiguresDroppedTogetherAllFallSilentWithinTenSeconds)
+// of it; ragdoll_bench shows how far it is. Which figures lie against which changes with the lean: a
+// crowd that falls silent at one lean may not at the next.
+TEST_P(RagdollCrowd, DISABLED_TwentyFiguresDroppedTogetherAllFallSilentWithinTenSeconds)
 {
     drop();
     std::fill(std::begin(lastSent), std::end(lastSent), -1);
@@ -93,5 +108,13 @@ TEST_F(RagdollCrowd, DISABLED_TwentyFiguresDroppedTogetherAllFallSilentWithinTen
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drops, RagdollCrowd,
+                         testing::Values(Drop{LEAN_DEGREES, false}, Drop{20, false}, Drop{30, false},
+                                         Drop{LEAN_DEGREES, true}),
+                         [](const testing::TestParamInfo<Drop>& info) {
+                             return "Lean" + std::to_string(static_cast<int>(info.param.leanDegrees)) +
+                                    (info.param.selfCollide ? "SelfCollide" : "");
+                         });
 
 }  // namespace
