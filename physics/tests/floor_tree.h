@@ -36,6 +36,15 @@ inline std::vector<unsigned char> floorTree()
     return bytes;
 }
 
+// Registers the floor as tree 0 through the module's table, its bounds reaching 10 m above it.
+template <typename Exports>
+void registerFloorTree(const Exports& exports)
+{
+    const std::vector<unsigned char> floor = floorTree();
+    const float h = FLOOR_HALF;
+    exports.NewtonCollide_RegisterTree(0, -h, -1, -h, h, 10, h, static_cast<int>(floor.size()), floor.data());
+}
+
 }  // namespace physicstest
 
 #endif

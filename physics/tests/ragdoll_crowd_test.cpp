@@ -38,10 +38,7 @@ protected:
         if (GetParam().selfCollide)
             host.setCvar("phys_ragdollSelfCollide", 1);
         ASSERT_EQ(exports.Physics_Init(), 1);
-        const std::vector<unsigned char> floor = physicstest::floorTree();
-        const float h = physicstest::FLOOR_HALF;
-        exports.NewtonCollide_RegisterTree(0, -h, -1, -h, h, 10, h, static_cast<int>(floor.size()),
-                                           floor.data());
+        physicstest::registerFloorTree(exports);
         exports.Physics_CreateWorld();
         exports.Physics_SuppressRagdollMessages(0);
     }
