@@ -28,6 +28,12 @@ NDispatcher::NDispatcher(btCollisionConfiguration* config) : btCollisionDispatch
     m_triangleContact.fallback = config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE);
     for (int type : {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE})
         registerCollisionCreateFunc(type, TRIANGLE_SHAPE_PROXYTYPE, &m_triangleContact);
+    const int hulls[2] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE};
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            m_hullContact.fallback[a][b] = config->getCollisionAlgorithmCreateFunc(hulls[a], hulls[b]);
+            registerCollisionCreateFunc(hulls[a], hulls[b], &m_hullContact);
+        }
     gContactAddedCallback = &NDispatcher::contactAdded;
 }
 

@@ -1,10 +1,12 @@
 // Bullet's collision dispatcher with the material pairs' say: a pair that is not collidable, or that the
 // overlap filter dropped in the current sub-step, is never collided, continuous-collision sweeps included.
-// Convex shapes meet tree triangles through NTriangleContact.
+// Convex shapes meet tree triangles through NTriangleContact, boxes and hulls meet each other through
+// NHullContact.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
 
+#include "NHullContact.h"
 #include "NTriangleContact.h"
 
 namespace newton {
@@ -25,6 +27,7 @@ private:
                              const btCollisionObjectWrapper* w1, int part1, int index1);
 
     NTriangleContact::CreateFunc m_triangleContact;
+    NHullContact::CreateFunc m_hullContact;
     NTriangleContactScratch m_triangleScratch;
 };
 

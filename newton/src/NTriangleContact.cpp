@@ -42,76 +42,6 @@ Triangle worldTriangle(const btCollisionObjectWrapper* w) {
     return t;
 }
 
-// Gathers the points of one clipping and passes on at most four of them, well spread: the deepest and the
-// outermost along two directions across the normal. A clipped round end has dozens of points, and the
-// manifold's own choice among them, point by point, can leave the body standing on one side of its end.
-// With flip, the clipping's reference was the triangle: its points lie on the convex shape, the normal
-// pointing away from the triangle, and they are turned to the manifold's side.
-class SpreadResult : public btDiscreteCollisionDetectorInterface::Result {
-public:
-    SpreadResult(btManifoldResult* out, bool flip) : m_out(out), m_flip(flip) {}
-    void setShapeIdentifiersA(int, int) override {}
-    void setShapeIdentifiersB(int, int) override {}
-    void addContactPoint(const btVector3& normal, const btVector3& point, btScalar depth) override {
-        if (m_count == kMaxPoints) return;
-        m_normal = normal;
-        m_points[m_count] = point;
-        m_depths[m_count] = depth;
-        ++m_count;
-    }
-    void flush() {
-        int chosen[5];
-        int n = 0;
-        auto choose = [&](int i) {
-            for (int k = 0; k < n; ++k)
-                if (chosen[k] == i) return;
-            chosen[n++] = i;
-        };
-        if (m_count <= 4) {
-            for (int i = 0; i < m_count; ++i) chosen[n++] = i;
-        } else {
-            btVector3 u, v;
-            btPlaneSpace1(m_normal, u, v);
-            int deepest = 0, uLo = 0, uHi = 0, vLo = 0, vHi = 0;
-            for (int i = 1; i < m_count; ++i) {
-                if (m_depths[i] < m_depths[deepest]) deepest = i;
-                if (u.dot(m_points[i]) < u.dot(m_points[uLo])) uLo = i;
-                if (u.dot(m_points[i]) > u.dot(m_points[uHi])) uHi = i;
-                if (v.dot(m_points[i]) < v.dot(m_points[vLo])) vLo = i;
-                if (v.dot(m_points[i]) > v.dot(m_points[vHi])) vHi = i;
-            }
-            choose(deepest);
-            choose(uLo);
-            choose(uHi);
-            choose(vLo);
-            choose(vHi);
-            if (n == 5) {
-                // Four: the extreme nearest the deepest point goes.
-                int nearest = 1;
-                for (int k = 2; k < 5; ++k)
-                    if (m_points[chosen[k]].distance2(m_points[deepest]) < m_points[chosen[nearest]].distance2(m_points[deepest]))
-                        nearest = k;
-                chosen[nearest] = chosen[--n];
-            }
-        }
-        for (int k = 0; k < n; ++k) {
-            const btVector3& p = m_points[chosen[k]];
-            const btScalar d = m_depths[chosen[k]];
-            if (m_flip) m_out->addContactPoint(-m_normal, p + m_normal * d, d);
-            else m_out->addContactPoint(m_normal, p, d);
-        }
-    }
-
-private:
-    static constexpr int kMaxPoints = 64;
-    btManifoldResult* m_out;
-    bool m_flip;
-    btVector3 m_normal{0, 1, 0};
-    btVector3 m_points[kMaxPoints];
-    btScalar m_depths[kMaxPoints];
-    int m_count = 0;
-};
-
 void span(const btVertexArray& points, const btVector3& axis, btScalar& lo, btScalar& hi) {
     lo = hi = axis.dot(points[0]);
     for (int i = 1; i < points.size(); ++i) {
@@ -168,13 +98,61 @@ const btConvexPolyhedron* polyhedronOf(const btCollisionShape* shape) {
 
 }  // namespace
 
+void SpreadResult::flush() {
+    int chosen[5];
+    int n = 0;
+    auto choose = [&](int i) {
+        for (int k = 0; k < n; ++k)
+            if (chosen[k] == i) return;
+        chosen[n++] = i;
+    };
+    if (m_count <= 4) {
+        for (int i = 0; i < m_count; ++i) chosen[n++] = i;
+    } else {
+        btVector3 u, v;
+        btPlaneSpace1(m_normal, u, v);
+        int deepest = 0, uLo = 0, uHi = 0, vLo = 0, vHi = 0;
+        for (int i = 1; i < m_count; ++i) {
+            if (m_depths[i] < m_depths[deepest]) deepest = i;
+            if (u.dot(m_points[i]) < u.dot(m_points[uLo])) uLo = i;
+            if (u.dot(m_points[i]) > u.dot(m_points[uHi])) uHi = i;
+            if (v.dot(m_points[i]) < v.dot(m_points[vLo])) vLo = i;
+            if (v.dot(m_points[i]) > v.dot(m_points[vHi])) vHi = i;
+        }
+        choose(deepest);
+        choose(uLo);
+        choose(uHi);
+        choose(vLo);
+        choose(vHi);
+        if (n == 5) {
+            // Four: the extreme nearest the deepest point goes.
+            int nearest = 1;
+            for (int k = 2; k < 5; ++k)
+                if (m_points[chosen[k]].distance2(m_points[deepest]) < m_points[chosen[nearest]].distance2(m_points[deepest]))
+                    nearest = k;
+            chosen[nearest] = chosen[--n];
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const btVector3& p = m_points[chosen[k]];
+        const btScalar d = m_depths[chosen[k]];
+        if (m_flip) m_out->addContactPoint(-m_normal, p + m_normal * d, d);
+        else m_out->addContactPoint(m_normal, p, d);
+    }
+}
+
 NTriangleContactScratch::NTriangleContactScratch() {
     triangle.m_vertices.resize(3);
     triangle.m_faces.resize(2);
     for (int f = 0; f < 2; ++f) triangle.m_faces[f].m_indices.resize(3);
     worldPoints.reserve(64);
+    otherPoints.reserve(64);
     clipIn.reserve(64);
     clipOut.reserve(64);
+}
+
+const btConvexPolyhedron* NTriangleContact::facesOf(const btCollisionShape* shape) {
+    return polyhedronOf(shape);
 }
 
 bool NTriangleContact::handles(const btCollisionShape* shape) {

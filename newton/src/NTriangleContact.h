@@ -7,15 +7,46 @@
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/NarrowPhaseCollision/btPolyhedralContactClipping.h>
 
 namespace newton {
 
-// Working storage of the algorithm, kept by the dispatcher so that the per-triangle algorithms (made and
+// Gathers the points of one clipping and passes on at most four of them, well spread: the deepest and the
+// outermost along two directions across the normal. A clipped round end has dozens of points, and the
+// manifold's own choice among them, point by point, can leave the body standing on one side of its end.
+// With flip, the clipping's reference was the triangle: its points lie on the convex shape, the normal
+// pointing away from the triangle, and they are turned to the manifold's side.
+class SpreadResult : public btDiscreteCollisionDetectorInterface::Result {
+public:
+    SpreadResult(btManifoldResult* out, bool flip) : m_out(out), m_flip(flip) {}
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3& normal, const btVector3& point, btScalar depth) override {
+        if (m_count == kMaxPoints) return;
+        m_normal = normal;
+        m_points[m_count] = point;
+        m_depths[m_count] = depth;
+        ++m_count;
+    }
+    void flush();
+
+private:
+    static constexpr int kMaxPoints = 64;
+    btManifoldResult* m_out;
+    bool m_flip;
+    btVector3 m_normal{0, 1, 0};
+    btVector3 m_points[kMaxPoints];
+    btScalar m_depths[kMaxPoints];
+    int m_count = 0;
+};
+
+// Working storage of the algorithm (and of NHullContact), kept by the dispatcher so that the per-triangle algorithms (made and
 // dropped for every triangle of every step) allocate nothing once it has grown.
 struct NTriangleContactScratch {
     btConvexPolyhedron triangle;  // the triangle as a two-faced polyhedron
     btVertexArray worldPoints;    // the convex shape's points in world space
+    btVertexArray otherPoints;    // against another hull, that hull's points
     btVertexArray clipIn, clipOut;
     NTriangleContactScratch();
 };
@@ -40,6 +71,8 @@ public:
     // Whether the algorithm has faces for the shape (boxes and hulls by the faces their collision gives
     // them, upright cylinders and cones by their flat ends).
     static bool handles(const btCollisionShape* shape);
+    // A box's or hull's faces, which its collision hands it (NShape::setContactFaces); null for other shapes.
+    static const btConvexPolyhedron* facesOf(const btCollisionShape* shape);
 
     // Makes this algorithm for the shapes it handles and Bullet's convex algorithm for the others.
     struct CreateFunc : btCollisionAlgorithmCreateFunc {

@@ -184,4 +184,36 @@ TEST_F(SceneTest, ABoxDroppedOntoAnotherStaysOnTop)
     }
 }
 
+TEST_F(SceneTest, TwoHundredStackedCratesComeToRestFlatAndAsleep)
+{
+    // A 10 x 10 grid at 40 in spacing, one layer 40 in up and one 70 in up, each crate off its place by
+    // 0 to 6 in along x and y (a fixed seed): the upper crates land on the lower ones, some near an edge.
+    unsigned seed = 12345;
+    auto stagger = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return 6.0f * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
+    };
+    for (float z : {40.0f, 70.0f})
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                const float x = -180.0f + 40.0f * static_cast<float>(i) + stagger();
+                const float y = -180.0f + 40.0f * static_cast<float>(j) + stagger();
+                drop(0, {x, y, z});
+            }
+    run(200);
+    // Flat: no pitch or roll, on the floor or on a crate (a crate landing off-centre may turn the pair
+    // about the vertical a little).
+    int awake = 0, tipped = 0;
+    for (const PhysicsActor* e : bodies) {
+        if (!asleep(e))
+            ++awake;
+        const bool level = std::fabs(e->angles[0]) < 1.0f && std::fabs(e->angles[2]) < 1.0f;
+        const bool stacked = std::fabs(e->origin[2]) < 0.5f || std::fabs(e->origin[2] - 16.0f) < 0.5f;
+        if (!level || !stacked)
+            ++tipped;
+    }
+    EXPECT_EQ(awake, 0);
+    EXPECT_EQ(tipped, 0);
+}
+
 }  // namespace
