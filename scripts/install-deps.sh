@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   g++-multilib cmake ninja-build ccache make pkg-config
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
-  dpkg-dev   # dpkg-source unpacks Bullet's Debian source package (scripts/fetch-bullet.sh)
+  dpkg-dev xz-utils   # dpkg-source unpacks Bullet's Debian source package (scripts/fetch-bullet.sh)
 )
 # The installer and the modules are also cross-built for Windows and run under wine; clang compiles
 # the caller of the platform-ABI test for the platform's own C++ ABI.
 if [ "${WITH_WINDOWS:-1}" = 1 ]; then
-  packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 clang)
+  packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 clang
+             googletest)   # GoogleTest's sources, built with the MinGW toolchain
 fi
 
 sudo=""

@@ -23,6 +23,16 @@ inline void setCrateBounds(PhysicsActor* e, const std::array<float, 3>& origin, 
     }
 }
 
+// Makes the entity the crate the scene tests drop: its bounds as above, mass 10, solid, falling
+// along the host's -z.
+inline void setFallingCrate(PhysicsActor* e, const std::array<float, 3>& origin, float height = 16)
+{
+    setCrateBounds(e, origin, height);
+    e->mass = 10.0f;
+    e->gravityDirection[2] = -1.0f;
+    e->solid = 1;
+}
+
 }  // namespace physicstest
 
 #endif

@@ -21,6 +21,7 @@
 
 #include "byte_source.h"
 #include "collide.h"
+#include "crate_bounds.h"
 #include "floor_tree.h"
 #include "matrix_alignment.h"
 #include "physics_testhost.h"
@@ -59,17 +60,8 @@ PhysicsActor* crate(PhysicsHost& host, int number, int type, float x, float z)
 {
     PhysicsActor* e = host.addEntity(number).actor();
     e->collisionType = type;
-    for (int i = 0; i < 3; ++i) {
-        e->mins[i] = i < 2 ? -8.0f : 0.0f;
-        e->maxs[i] = i < 2 ? 8.0f : 16.0f;
-        e->size[i] = 16.0f;
-    }
-    e->origin[0] = x;
-    e->origin[2] = z;
+    physicstest::setFallingCrate(e, {x, 0, z});
     e->angles[1] = 20.0f * static_cast<float>(number);
-    e->mass = 10.0f;
-    e->gravityDirection[2] = -1.0f;
-    e->solid = 1;
     return e;
 }
 

@@ -76,10 +76,7 @@ protected:
     PhysicsActor* crate(Vec3 origin = {0, 0, 30})
     {
         PhysicsActor* e = host.addEntity(50 + static_cast<int>(made.size())).actor();
-        physicstest::setCrateBounds(e, origin);
-        e->mass = 10.0f;
-        e->gravityDirection[2] = -1.0f;
-        e->solid = 1;
+        physicstest::setFallingCrate(e, origin);
         exports.Physics_CreateRigidBody(e);
         EXPECT_NE(e->physicsObject, nullptr);
         made.push_back(e);

@@ -43,10 +43,7 @@ protected:
     {
         PhysicsActor* e = host.addEntity(1 + static_cast<int>(bodies.size())).actor();
         e->collisionType = collisionType;
-        physicstest::setCrateBounds(e, at, height);
-        e->mass = 10.0f;
-        e->gravityDirection[2] = -1.0f;
-        e->solid = 1;
+        physicstest::setFallingCrate(e, at, height);
         exports.Physics_CreateRigidBody(e);
         EXPECT_NE(e->physicsObject, nullptr);
         bodies.push_back(e);
