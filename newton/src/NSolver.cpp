@@ -1,5 +1,7 @@
 #include "NSolver.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "NJoint.h"
@@ -20,7 +22,88 @@ btScalar rowVelocity(const btSolverConstraint& c, const btSolverBody& a, const b
            c.m_relpos2CrossNormal.dot(b.m_angularVelocity + b.m_externalTorqueImpulse);
 }
 
+// Bullet's rows in SSE2, for the builds in which Bullet leaves out its own SIMD rows (all but Visual C++ and
+// Apple's). The same operations in the same order as Bullet's scalar rows, so the same bits come out: a dot
+// product adds x, y and z in turn, an impulse is scaled component by component as internalApplyImpulse does
+// it. The fourth lane of the bodies' velocities is left as it was.
+inline __m128 load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
+inline void store(btVector3& v, __m128 x) { _mm_storeu_ps(v.m_floats, x); }
+
+inline float dot3(__m128 a, __m128 b) {
+    const __m128 p = _mm_mul_ps(a, b);
+    const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+
+// What a row asks of its bodies' velocities before clamping.
+inline btScalar rowDelta(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c) {
+    btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+    const btScalar v1 = dot3(load(c.m_contactNormal1), load(a.m_deltaLinearVelocity)) +
+                        dot3(load(c.m_relpos1CrossNormal), load(a.m_deltaAngularVelocity));
+    const btScalar v2 = dot3(load(c.m_contactNormal2), load(b.m_deltaLinearVelocity)) +
+                        dot3(load(c.m_relpos2CrossNormal), load(b.m_deltaAngularVelocity));
+    delta -= v1 * c.m_jacDiagABInv;
+    delta -= v2 * c.m_jacDiagABInv;
+    return delta;
+}
+
+// btSolverBody::internalApplyImpulse.
+inline void applyImpulse(btSolverBody& body, const btVector3& normal, const btVector3& angular, btScalar impulse) {
+    if (!body.m_originalBody) return;
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 m = _mm_set1_ps(impulse);
+    const __m128 linear =
+        _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(load(normal), load(body.m_invMass)), m), load(body.m_linearFactor));
+    const __m128 turn = _mm_mul_ps(load(angular), _mm_mul_ps(m, load(body.m_angularFactor)));
+    store(body.m_deltaLinearVelocity, _mm_add_ps(load(body.m_deltaLinearVelocity), _mm_and_ps(linear, xyz)));
+    store(body.m_deltaAngularVelocity, _mm_add_ps(load(body.m_deltaAngularVelocity), _mm_and_ps(turn, xyz)));
+}
+
+// A row bounded on both sides (joints, friction).
+btScalar resolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    btScalar delta = rowDelta(a, b, c);
+    const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
+    if (sum < c.m_lowerLimit) {
+        delta = c.m_lowerLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_lowerLimit;
+    } else if (sum > c.m_upperLimit) {
+        delta = c.m_upperLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_upperLimit;
+    } else {
+        c.m_appliedImpulse = sum;
+    }
+    applyImpulse(a, c.m_contactNormal1, c.m_angularComponentA, delta);
+    applyImpulse(b, c.m_contactNormal2, c.m_angularComponentB, delta);
+    return delta * (1. / c.m_jacDiagABInv);
+}
+
+// A row bounded below only (contacts).
+btScalar resolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    btScalar delta = rowDelta(a, b, c);
+    const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
+    if (sum < c.m_lowerLimit) {
+        delta = c.m_lowerLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_lowerLimit;
+    } else {
+        c.m_appliedImpulse = sum;
+    }
+    applyImpulse(a, c.m_contactNormal1, c.m_angularComponentA, delta);
+    applyImpulse(b, c.m_contactNormal2, c.m_angularComponentB, delta);
+    return delta * (1. / c.m_jacDiagABInv);
+}
+
 }  // namespace
+
+btScalar NSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                               int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                               const btContactSolverInfo& info, btIDebugDraw* debug) {
+    const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debug);
+    // Bullet picks its rows here whenever the solver mode changes.
+    m_resolveSingleConstraintRowGeneric = &resolveRowGeneric;
+    m_resolveSingleConstraintRowLowerLimit = &resolveRowLowerLimit;
+    return r;
+}
 
 void NSolver::convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) {
     btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, info);

@@ -34,6 +34,11 @@ struct JointImpulses {
 
 class NSolver : public btSequentialImpulseConstraintSolver {
 protected:
+    // Overrides btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup: Bullet's set-up, then the
+    // layer's SSE2 rows in place of Bullet's scalar ones (the same arithmetic, four lanes at a time).
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                          int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info, btIDebugDraw* debug) override;
     // Overrides btSequentialImpulseConstraintSolver::convertJoints: after Bullet's rows, applies the last
     // sub-step's impulses to the pivot's rows, and to the limits' rows while the same limits hold.
     void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
