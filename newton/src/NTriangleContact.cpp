@@ -3,10 +3,12 @@
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btConeShape.h>
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include "CapsuleTriangle.h"
 #include "NDispatcher.h"
 
 namespace newton {
@@ -156,7 +158,7 @@ const btConvexPolyhedron* NTriangleContact::facesOf(const btCollisionShape* shap
 }
 
 bool NTriangleContact::handles(const btCollisionShape* shape) {
-    return polyhedronOf(shape) != nullptr || flatEnds(shape).count > 0;
+    return polyhedronOf(shape) != nullptr || flatEnds(shape).count > 0 || shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
 }
 
 btCollisionAlgorithm* NTriangleContact::CreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
@@ -200,6 +202,8 @@ void NTriangleContact::processCollision(const btCollisionObjectWrapper* convex, 
     const btScalar threshold = m_manifold->getContactBreakingThreshold() + result->m_closestPointDistanceThreshold;
     if (const btConvexPolyhedron* hull = polyhedronOf(convex->getCollisionShape())) {
         polyhedronContacts(*hull, convex, triangle, threshold, result);
+    } else if (convex->getCollisionShape()->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        capsuleContacts(convex, triangle, threshold, result);
     } else {
         roundContacts(convex, triangle, info, threshold, result);
     }
@@ -298,6 +302,20 @@ void NTriangleContact::polyhedronContacts(const btConvexPolyhedron& hull, const 
                                                          -BT_LARGE_FLOAT, threshold, spread);
     }
     spread.flush();
+}
+
+void NTriangleContact::capsuleContacts(const btCollisionObjectWrapper* convex, const btCollisionObjectWrapper* triangle,
+                                       btScalar threshold, btManifoldResult* result) {
+    const btCapsuleShape* capsule = static_cast<const btCapsuleShape*>(convex->getCollisionShape());
+    const btTransform& tr = convex->getWorldTransform();
+    btVector3 half(0, 0, 0);
+    half[capsule->getUpAxis()] = capsule->getHalfHeight();
+    const Triangle t = worldTriangle(triangle);
+    // A tree's triangles have no margin unless the tree was given one.
+    const btScalar radius = capsule->getRadius() + triangle->getCollisionShape()->getMargin();
+    CapsuleTriangleContact contacts[2];
+    const int n = capsuleTriangleContacts(tr * -half, tr * half, radius, t.v, threshold, contacts);
+    for (int i = 0; i < n; ++i) result->addContactPoint(contacts[i].normal, contacts[i].point, contacts[i].depth);
 }
 
 void NTriangleContact::roundContacts(const btCollisionObjectWrapper* convex, const btCollisionObjectWrapper* triangle,

@@ -1,0 +1,24 @@
+// Contacts of a capsule against one triangle in closed form: the closest points of the capsule's core
+// segment and the triangle, without the iterations and margins of Bullet's closest-point queries. A capsule
+// lying along the triangle's face touches it at both ends of the part above the face, so that it rests on
+// two points instead of rolling from one end to the other.
+#pragma once
+
+#include <LinearMath/btVector3.h>
+
+namespace newton {
+
+// One contact, in Bullet's form: the normal points from the triangle to the capsule, the point lies on the
+// triangle, the depth is the distance between the surfaces (negative while they overlap).
+struct CapsuleTriangleContact {
+    btVector3 normal;
+    btVector3 point;
+    btScalar depth;
+};
+
+// The capsule of core segment a-b and radius against the triangle tri (either face): the contacts closer than
+// threshold, at most two, the closest first. Returns their count.
+int capsuleTriangleContacts(const btVector3& a, const btVector3& b, btScalar radius, const btVector3 tri[3],
+                            btScalar threshold, CapsuleTriangleContact out[2]);
+
+}  // namespace newton
