@@ -60,7 +60,7 @@ inline void applyImpulse(btSolverBody& body, const btVector3& normal, const btVe
 }
 
 // A row bounded on both sides (joints, friction).
-btScalar resolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+inline btScalar resolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     btScalar delta = rowDelta(a, b, c);
     const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
     if (sum < c.m_lowerLimit) {
@@ -78,7 +78,7 @@ btScalar resolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConst
 }
 
 // A row bounded below only (contacts).
-btScalar resolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+inline btScalar resolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     btScalar delta = rowDelta(a, b, c);
     const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
     if (sum < c.m_lowerLimit) {
@@ -103,6 +103,59 @@ btScalar NSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int n
     m_resolveSingleConstraintRowGeneric = &resolveRowGeneric;
     m_resolveSingleConstraintRowLowerLimit = &resolveRowLowerLimit;
     return r;
+}
+
+btScalar NSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                       btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
+                                       int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debug) {
+    if (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS))
+        return btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds,
+                                                                          numManifolds, constraints, numConstraints, info,
+                                                                          debug);
+    btScalar residual = 0;
+    auto bodyA = [&](const btSolverConstraint& c) -> btSolverBody& { return m_tmpSolverBodyPool[c.m_solverBodyIdA]; };
+    auto bodyB = [&](const btSolverConstraint& c) -> btSolverBody& { return m_tmpSolverBodyPool[c.m_solverBodyIdB]; };
+    for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
+        btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]];
+        if (iteration < c.m_overrideNumSolverIterations) {
+            const btScalar r = resolveRowGeneric(bodyA(c), bodyB(c), c);
+            residual = btMax(residual, r * r);
+        }
+    }
+    if (iteration >= info.m_numIterations) return residual;
+    for (int j = 0; j < numConstraints; ++j) {
+        if (!constraints[j]->isEnabled()) continue;
+        const int a = getOrInitSolverBody(constraints[j]->getRigidBodyA(), info.m_timeStep);
+        const int b = getOrInitSolverBody(constraints[j]->getRigidBodyB(), info.m_timeStep);
+        constraints[j]->solveConstraintObsolete(m_tmpSolverBodyPool[a], m_tmpSolverBodyPool[b], info.m_timeStep);
+    }
+    for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        const btScalar r = resolveRowLowerLimit(bodyA(c), bodyB(c), c);
+        residual = btMax(residual, r * r);
+    }
+    for (int j = 0; j < m_tmpSolverContactFrictionConstraintPool.size(); ++j) {
+        btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+        const btScalar total = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+        if (total > 0) {
+            c.m_lowerLimit = -(c.m_friction * total);
+            c.m_upperLimit = c.m_friction * total;
+            const btScalar r = resolveRowGeneric(bodyA(c), bodyB(c), c);
+            residual = btMax(residual, r * r);
+        }
+    }
+    for (int j = 0; j < m_tmpSolverContactRollingFrictionConstraintPool.size(); ++j) {
+        btSolverConstraint& c = m_tmpSolverContactRollingFrictionConstraintPool[j];
+        const btScalar total = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+        if (total > 0) {
+            const btScalar magnitude = std::min(c.m_friction * total, c.m_friction);
+            c.m_lowerLimit = -magnitude;
+            c.m_upperLimit = magnitude;
+            const btScalar r = resolveRowGeneric(bodyA(c), bodyB(c), c);
+            residual = btMax(residual, r * r);
+        }
+    }
+    return residual;
 }
 
 void NSolver::convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) {
@@ -195,8 +248,7 @@ btScalar NSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, 
     for (int pass = 0; pass < kJointEndPasses; ++pass) {
         for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
             btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[j];
-            resolveSingleConstraintRowGeneric(m_tmpSolverBodyPool[c.m_solverBodyIdA],
-                                              m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+            resolveRowGeneric(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
         }
     }
     return residual;

@@ -39,6 +39,11 @@ protected:
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                           int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                           const btContactSolverInfo& info, btIDebugDraw* debug) override;
+    // Overrides btSequentialImpulseConstraintSolver::solveSingleIteration: Bullet's pass in Bullet's order with
+    // the rows above called in place, for the solver modes the layer uses (others go to Bullet's).
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                  btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
+                                  int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debug) override;
     // Overrides btSequentialImpulseConstraintSolver::convertJoints: after Bullet's rows, applies the last
     // sub-step's impulses to the pivot's rows, and to the limits' rows while the same limits hold.
     void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
