@@ -36,7 +36,7 @@ inline float dot3(__m128 a, __m128 b) {
 }
 
 // What a row asks of its bodies' velocities before clamping.
-inline btScalar rowDelta(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c) {
+SIMD_FORCE_INLINE btScalar rowDelta(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c) {
     btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
     const btScalar v1 = dot3(load(c.m_contactNormal1), load(a.m_deltaLinearVelocity)) +
                         dot3(load(c.m_relpos1CrossNormal), load(a.m_deltaAngularVelocity));
@@ -48,7 +48,7 @@ inline btScalar rowDelta(const btSolverBody& a, const btSolverBody& b, const btS
 }
 
 // btSolverBody::internalApplyImpulse.
-inline void applyImpulse(btSolverBody& body, const btVector3& normal, const btVector3& angular, btScalar impulse) {
+SIMD_FORCE_INLINE void applyImpulse(btSolverBody& body, const btVector3& normal, const btVector3& angular, btScalar impulse) {
     if (!body.m_originalBody) return;
     const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     const __m128 m = _mm_set1_ps(impulse);
@@ -59,14 +59,16 @@ inline void applyImpulse(btSolverBody& body, const btVector3& normal, const btVe
     store(body.m_deltaAngularVelocity, _mm_add_ps(load(body.m_deltaAngularVelocity), _mm_and_ps(turn, xyz)));
 }
 
-// A row bounded on both sides (joints, friction).
-inline btScalar resolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+// A row clamped to its bounds, and its residual. Contacts are bounded below only; joints and friction on both
+// sides.
+template <bool kBothSides>
+SIMD_FORCE_INLINE btScalar resolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     btScalar delta = rowDelta(a, b, c);
     const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
     if (sum < c.m_lowerLimit) {
         delta = c.m_lowerLimit - c.m_appliedImpulse;
         c.m_appliedImpulse = c.m_lowerLimit;
-    } else if (sum > c.m_upperLimit) {
+    } else if (kBothSides && sum > c.m_upperLimit) {
         delta = c.m_upperLimit - c.m_appliedImpulse;
         c.m_appliedImpulse = c.m_upperLimit;
     } else {
@@ -77,19 +79,12 @@ inline btScalar resolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolv
     return delta * (1. / c.m_jacDiagABInv);
 }
 
-// A row bounded below only (contacts).
-inline btScalar resolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-    btScalar delta = rowDelta(a, b, c);
-    const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
-    if (sum < c.m_lowerLimit) {
-        delta = c.m_lowerLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_lowerLimit;
-    } else {
-        c.m_appliedImpulse = sum;
-    }
-    applyImpulse(a, c.m_contactNormal1, c.m_angularComponentA, delta);
-    applyImpulse(b, c.m_contactNormal2, c.m_angularComponentB, delta);
-    return delta * (1. / c.m_jacDiagABInv);
+btScalar resolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    return resolveRow<true>(a, b, c);
+}
+
+btScalar resolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    return resolveRow<false>(a, b, c);
 }
 
 }  // namespace
@@ -118,7 +113,7 @@ btScalar NSolver::solveSingleIteration(int iteration, btCollisionObject** bodies
     for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
         btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]];
         if (iteration < c.m_overrideNumSolverIterations) {
-            const btScalar r = resolveRowGeneric(bodyA(c), bodyB(c), c);
+            const btScalar r = resolveRow<true>(bodyA(c), bodyB(c), c);
             residual = btMax(residual, r * r);
         }
     }
@@ -131,7 +126,7 @@ btScalar NSolver::solveSingleIteration(int iteration, btCollisionObject** bodies
     }
     for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
         const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-        const btScalar r = resolveRowLowerLimit(bodyA(c), bodyB(c), c);
+        const btScalar r = resolveRow<false>(bodyA(c), bodyB(c), c);
         residual = btMax(residual, r * r);
     }
     for (int j = 0; j < m_tmpSolverContactFrictionConstraintPool.size(); ++j) {
@@ -140,7 +135,7 @@ btScalar NSolver::solveSingleIteration(int iteration, btCollisionObject** bodies
         if (total > 0) {
             c.m_lowerLimit = -(c.m_friction * total);
             c.m_upperLimit = c.m_friction * total;
-            const btScalar r = resolveRowGeneric(bodyA(c), bodyB(c), c);
+            const btScalar r = resolveRow<true>(bodyA(c), bodyB(c), c);
             residual = btMax(residual, r * r);
         }
     }
@@ -151,7 +146,7 @@ btScalar NSolver::solveSingleIteration(int iteration, btCollisionObject** bodies
             const btScalar magnitude = std::min(c.m_friction * total, c.m_friction);
             c.m_lowerLimit = -magnitude;
             c.m_upperLimit = magnitude;
-            const btScalar r = resolveRowGeneric(bodyA(c), bodyB(c), c);
+            const btScalar r = resolveRow<true>(bodyA(c), bodyB(c), c);
             residual = btMax(residual, r * r);
         }
     }
@@ -248,7 +243,7 @@ btScalar NSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, 
     for (int pass = 0; pass < kJointEndPasses; ++pass) {
         for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
             btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[j];
-            resolveRowGeneric(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+            resolveRow<true>(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
         }
     }
     return residual;
