@@ -13,6 +13,8 @@ constexpr btScalar kMinDistance = btScalar(1e-6);
 constexpr btScalar kFaceCos = btScalar(0.99939);
 // Two ends of the part over the face closer than this (m) are one point.
 constexpr btScalar kSamePoint = btScalar(1e-3);
+// A point this close (m) to an edge lies on it.
+constexpr btScalar kOnEdge = btScalar(1e-5);
 // Segments whose directions are this close to parallel (sine squared) have no single closest pair.
 constexpr btScalar kParallel2 = btScalar(1e-6);
 
@@ -65,10 +67,17 @@ void closestOnSegments(const btVector3& p1, const btVector3& q1, const btVector3
     c2 = p2 + d2 * t;
 }
 
+// Whether x lies on the segment from p to q.
+bool onSegment(const btVector3& x, const btVector3& p, const btVector3& q) {
+    const btVector3 d = q - p;
+    const btScalar t = clamp01(d.dot(x - p) / d.length2());
+    return x.distance2(p + d * t) < kOnEdge * kOnEdge;
+}
+
 }  // namespace
 
 int capsuleTriangleContacts(const btVector3& a, const btVector3& b, btScalar radius, const btVector3 tri[3],
-                            btScalar threshold, CapsuleTriangleContact out[2]) {
+                            btScalar threshold, CapsuleTriangleContact out[2], unsigned flatEdges) {
     const btScalar reach = radius + threshold;
     btVector3 face = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
     const btScalar area2 = face.length2();
@@ -164,6 +173,17 @@ int capsuleTriangleContacts(const btVector3& a, const btVector3& b, btScalar rad
     }
     const btScalar depth = distance - radius;
     if (!(depth < threshold)) return 0;
+    if (flatEdges != 0) {
+        bool onEdge = false, onlyFlat = true;
+        for (int i = 0; i < 3; ++i) {
+            const btVector3& p = tri[i];
+            const btVector3& q = tri[(i + 1) % 3];
+            if (p.distance2(q) <= kMinDistance * kMinDistance || !onSegment(onTri, p, q)) continue;
+            onEdge = true;
+            onlyFlat = onlyFlat && (flatEdges >> i & 1u);
+        }
+        if (onEdge && onlyFlat) return 0;
+    }
     out[0].normal = distance > kMinDistance ? (onCore - onTri) / distance : flat ? face : btVector3(0, 1, 0);
     out[0].point = onTri;
     out[0].depth = depth;

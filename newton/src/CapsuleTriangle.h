@@ -17,8 +17,11 @@ struct CapsuleTriangleContact {
 };
 
 // The capsule of core segment a-b and radius against the triangle tri (either face): the contacts closer than
-// threshold, at most two, the closest first. Returns their count.
+// threshold, at most two, the closest first. Returns their count. Bit i of flatEdges marks the edge from
+// tri[i] to the next vertex as one the triangle shares with a neighbour in its plane: a capsule nearest such
+// an edge (or a vertex between two of them) gets no contact here, as it lies over the neighbour, whose face
+// holds it up. Seen from this triangle, the edge would push it sideways.
 int capsuleTriangleContacts(const btVector3& a, const btVector3& b, btScalar radius, const btVector3 tri[3],
-                            btScalar threshold, CapsuleTriangleContact out[2]);
+                            btScalar threshold, CapsuleTriangleContact out[2], unsigned flatEdges = 0);
 
 }  // namespace newton

@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btConeShape.h>
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
@@ -89,6 +90,22 @@ FlatEnds flatEnds(const btCollisionShape* shape) {
         e.radius = c->getRadius();
     }
     return e;
+}
+
+// The edges the triangle shares with a neighbour in its plane, as bits of capsuleTriangleContacts, from the
+// tree's edge table (NTreeMesh builds one for the tree's edge smoothing), by the triangle's number that
+// Bullet's tree walk gave its wrapper.
+unsigned flatEdges(const btCollisionObjectWrapper* triangle) {
+    const btCollisionShape* tree = triangle->getCollisionObject()->getCollisionShape();
+    if (tree->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return 0;
+    const btTriangleInfoMap* map = static_cast<const btBvhTriangleMeshShape*>(tree)->getTriangleInfoMap();
+    if (!map) return 0;
+    // Bullet's key of a triangle in the table (btInternalEdgeUtility).
+    const btTriangleInfo* info = map->find((triangle->m_partId << (31 - MAX_NUM_PARTS_IN_BITS)) | triangle->m_index);
+    if (!info) return 0;
+    // Bullet gives an edge in the plane of its neighbour the angle 0; an edge without one keeps 2 pi.
+    return (info->m_edgeV0V1Angle == 0 ? 1u : 0u) | (info->m_edgeV1V2Angle == 0 ? 2u : 0u) |
+           (info->m_edgeV2V0Angle == 0 ? 4u : 0u);
 }
 
 // A box's or hull's faces, which its collision hands it (NShape::setContactFaces).
@@ -314,7 +331,8 @@ void NTriangleContact::capsuleContacts(const btCollisionObjectWrapper* convex, c
     // A tree's triangles have no margin unless the tree was given one.
     const btScalar radius = capsule->getRadius() + triangle->getCollisionShape()->getMargin();
     CapsuleTriangleContact contacts[2];
-    const int n = capsuleTriangleContacts(tr * -half, tr * half, radius, t.v, threshold, contacts);
+    const int n = capsuleTriangleContacts(tr * -half, tr * half, radius, t.v, threshold, contacts,
+                                          flatEdges(triangle));
     for (int i = 0; i < n; ++i) result->addContactPoint(contacts[i].normal, contacts[i].point, contacts[i].depth);
 }
 

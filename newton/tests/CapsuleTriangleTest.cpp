@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CapsuleTriangle.h"
 #include "NDispatcher.h"
 
 namespace {
@@ -126,6 +127,36 @@ TEST(CapsuleTriangleTest, MatchesBulletsClosestPointsAndLiesOnTwoPointsAlongTheF
                 EXPECT_LE(btFabs(off.dot(along)), kHalf + 1e-4);
                 EXPECT_LT(got[i].depth, kThreshold);
             }
+        }
+    }
+}
+
+// Edges shared with a neighbour in the triangle's plane: a capsule nearest one of them lies over the
+// neighbour and gets nothing from this triangle; the triangle's other edges and its face still hold it.
+TEST(CapsuleTriangleTest, GivesNoContactAtAnEdgeSharedWithANeighbourInItsPlane) {
+    const btVector3 tri[3] = {{0, 0, 0}, {0, 0, 2}, {2, 0, 0}};  // edge 0: x = 0, edge 1: the hypotenuse, edge 2: z = 0
+    struct Shared {
+        const char* name;
+        btVector3 a, b;
+        unsigned flatEdges;
+        int count;
+    } cases[] = {
+        {"beside edge 0, which is shared", {-0.095f, -0.2f, 0.8f}, {-0.095f, 0.4f, 0.8f}, 1, 0},
+        {"beside edge 0, another one shared", {-0.095f, -0.2f, 0.8f}, {-0.095f, 0.4f, 0.8f}, 2, 1},
+        {"above the corner of edges 0 and 2, one shared", {-0.05f, 0.05f, -0.05f}, {-0.05f, 0.65f, -0.05f}, 1, 1},
+        {"above the corner of edges 0 and 2, both shared", {-0.05f, 0.05f, -0.05f}, {-0.05f, 0.65f, -0.05f}, 5, 0},
+        {"lying over the face, every edge shared", {0.3f, 0.09f, 0.6f}, {0.9f, 0.09f, 0.6f}, 7, 2},
+        {"lying across edge 0, every edge shared", {-0.3f, 0.09f, 0.6f}, {0.3f, 0.09f, 0.6f}, 7, 2},
+    };
+    for (const Shared& c : cases) {
+        SCOPED_TRACE(c.name);
+        newton::CapsuleTriangleContact out[2];
+        const int n = newton::capsuleTriangleContacts(c.a, c.b, kRadius, tri, kThreshold, out, c.flatEdges);
+        ASSERT_EQ(n, c.count);
+        // Lying, it rests on the face at both ends of the part over this triangle.
+        for (int i = 0; n == 2 && i < n; ++i) {
+            EXPECT_GT(out[i].normal.y(), btScalar(0.9999));
+            EXPECT_GE(out[i].point.x(), -1e-5);
         }
     }
 }

@@ -55,4 +55,48 @@ TEST_F(TreeTest, ABoxSlidesOverTheInternalEdgesOfAFloorOfSmallTriangles) {
     }
 }
 
+// A 20 m floor of two triangles, its seam the diagonal x = z, and a capsule (radius 0.1, 0.8 tip to tip) dropped
+// from 0.1 m onto it lying along its x axis, tilted up by some degrees and turned about the vertical, near or across
+// the seam. It lands, lies flat where it landed (no roll along the floor) and sleeps.
+TEST_F(TreeTest, ACapsuleDroppedOnTheFloorsSeamLiesWhereItLandsAndSleeps) {
+    struct Case {
+        float tilt, yaw;  // degrees
+        float z;          // the centre's distance along z (the seam crosses x = 0.3 at z = 0.3)
+    } cases[] = {{0, 0, 0.2f}, {2, 0, 0.2f}, {2, 45, 0.2f}, {2, 80, 0.2f}, {5, 0, 0.3f}, {5, 80, 0.1f}, {0, 80, 0}, {10, 80, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tilt " << c.tilt << ", turn " << c.yaw << ", z " << c.z);
+        NewtonDestroyAllBodies(world);
+        NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+        NewtonTreeCollisionBeginBuild(tree);
+        const float quad[] = {-10, 0, -10, -10, 0, 10, 10, 0, 10, 10, 0, -10};
+        NewtonTreeCollisionAddFace(tree, 4, quad, 12, 0);
+        NewtonTreeCollisionEndBuild(tree, 1);
+        const Mat at = identity();
+        NewtonCreateBody(world, tree, at.data());
+        NewtonReleaseCollision(world, tree);
+
+        // Tilted about z, then turned about y.
+        const Mat tilted = rotatedZ(c.tilt, 0.3f, 0.2f, c.z);
+        const float turn = c.yaw * 3.14159265f / 180;
+        Mat start = tilted;
+        for (int r = 0; r < 3; ++r) {
+            start[4 * r + 0] = tilted[4 * r + 0] * std::cos(turn) - tilted[4 * r + 2] * std::sin(turn);
+            start[4 * r + 2] = tilted[4 * r + 0] * std::sin(turn) + tilted[4 * r + 2] * std::cos(turn);
+        }
+        NewtonCollision* capsule = NewtonCreateCapsule(world, 0.1f, 0.8f, 0, nullptr);
+        NewtonBody* body = NewtonCreateBody(world, capsule, start.data());
+        NewtonReleaseCollision(world, capsule);
+        NewtonBodySetMassMatrix(body, 5, 0.025f, 0.23f, 0.23f);
+        NewtonBodySetForceAndTorqueCallback(body, gravity);
+        int frame = 0;
+        for (; frame < 300 && !NewtonBodyGetSleepState(body); ++frame) NewtonUpdate(world, 1.0f / 60);
+        EXPECT_LT(frame, 120);
+        const Mat m = matrixOf(body);
+        EXPECT_NEAR(m[1], 0, 1e-3f);      // its axis level
+        EXPECT_NEAR(m[13], 0.1f, 2e-3f);  // on its side
+        // The lower end lands first and the capsule tips over it by a centimetre at most; rolling takes it further.
+        EXPECT_LT(std::hypot(m[12] - 0.3f, m[14] - c.z), 0.03f);
+    }
+}
+
 }  // namespace
