@@ -1,7 +1,7 @@
 // Contacts of a capsule against one triangle in closed form: the closest points of the capsule's core
 // segment and the triangle, without the iterations and margins of Bullet's closest-point queries. A capsule
 // lying along the triangle's face touches it at both ends of the part above the face, so that it rests on
-// two points instead of rolling from one end to the other.
+// two points instead of rolling from one end to the other. A sphere is a capsule whose core is a point.
 #pragma once
 
 #include <LinearMath/btVector3.h>

@@ -27,7 +27,7 @@ NDispatcher::NDispatcher(btCollisionConfiguration* config) : btCollisionDispatch
     setNearCallback(&NMaterialTable::nearCallback);
     m_triangleContact.fallback = config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE);
     for (int type : {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE,
-                     CAPSULE_SHAPE_PROXYTYPE})
+                     CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE})
         registerCollisionCreateFunc(type, TRIANGLE_SHAPE_PROXYTYPE, &m_triangleContact);
     const int hulls[2] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE};
     for (int a = 0; a < 2; ++a)

@@ -7,6 +7,7 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btConeShape.h>
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "CapsuleTriangle.h"
@@ -108,6 +109,11 @@ unsigned flatEdges(const btCollisionObjectWrapper* triangle) {
            (info->m_edgeV2V0Angle == 0 ? 4u : 0u);
 }
 
+// Capsules and spheres, whose contacts have a closed form.
+bool isRound(const btCollisionShape* shape) {
+    return shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE || shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+}
+
 // A box's or hull's faces, which its collision hands it (NShape::setContactFaces).
 const btConvexPolyhedron* polyhedronOf(const btCollisionShape* shape) {
     const int type = shape->getShapeType();
@@ -175,7 +181,7 @@ const btConvexPolyhedron* NTriangleContact::facesOf(const btCollisionShape* shap
 }
 
 bool NTriangleContact::handles(const btCollisionShape* shape) {
-    return polyhedronOf(shape) != nullptr || flatEnds(shape).count > 0 || shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
+    return polyhedronOf(shape) != nullptr || flatEnds(shape).count > 0 || isRound(shape);
 }
 
 btCollisionAlgorithm* NTriangleContact::CreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
@@ -219,7 +225,7 @@ void NTriangleContact::processCollision(const btCollisionObjectWrapper* convex, 
     const btScalar threshold = m_manifold->getContactBreakingThreshold() + result->m_closestPointDistanceThreshold;
     if (const btConvexPolyhedron* hull = polyhedronOf(convex->getCollisionShape())) {
         polyhedronContacts(*hull, convex, triangle, threshold, result);
-    } else if (convex->getCollisionShape()->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+    } else if (isRound(convex->getCollisionShape())) {
         capsuleContacts(convex, triangle, threshold, result);
     } else {
         roundContacts(convex, triangle, info, threshold, result);
@@ -323,13 +329,21 @@ void NTriangleContact::polyhedronContacts(const btConvexPolyhedron& hull, const 
 
 void NTriangleContact::capsuleContacts(const btCollisionObjectWrapper* convex, const btCollisionObjectWrapper* triangle,
                                        btScalar threshold, btManifoldResult* result) {
-    const btCapsuleShape* capsule = static_cast<const btCapsuleShape*>(convex->getCollisionShape());
+    const btCollisionShape* shape = convex->getCollisionShape();
     const btTransform& tr = convex->getWorldTransform();
+    // A sphere is a capsule whose core is its centre.
     btVector3 half(0, 0, 0);
-    half[capsule->getUpAxis()] = capsule->getHalfHeight();
+    btScalar radius;
+    if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        const btCapsuleShape* capsule = static_cast<const btCapsuleShape*>(shape);
+        half[capsule->getUpAxis()] = capsule->getHalfHeight();
+        radius = capsule->getRadius();
+    } else {
+        radius = static_cast<const btSphereShape*>(shape)->getRadius();
+    }
     const Triangle t = worldTriangle(triangle);
     // A tree's triangles have no margin unless the tree was given one.
-    const btScalar radius = capsule->getRadius() + triangle->getCollisionShape()->getMargin();
+    radius += triangle->getCollisionShape()->getMargin();
     CapsuleTriangleContact contacts[2];
     const int n = capsuleTriangleContacts(tr * -half, tr * half, radius, t.v, threshold, contacts,
                                           flatEdges(triangle));

@@ -1,6 +1,7 @@
 // Contacts of a convex body against one triangle of a tree, made from faces: a flat face on a flat triangle
 // touches at every corner of their overlap, in one pass, so a crate lands and rests on its face instead of
-// rocking on the one or two points that closest-point queries give. Capsules meet triangles in closed form.
+// rocking on the one or two points that closest-point queries give. Capsules and spheres meet triangles in
+// closed form.
 #pragma once
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
@@ -69,7 +70,7 @@ public:
     void getAllContactManifolds(btManifoldArray& manifolds) override;
 
     // Whether the algorithm has contacts for the shape (boxes and hulls by the faces their collision gives
-    // them, upright cylinders and cones by their flat ends, capsules in closed form).
+    // them, upright cylinders and cones by their flat ends, capsules and spheres in closed form).
     static bool handles(const btCollisionShape* shape);
     // A box's or hull's faces, which its collision hands it (NShape::setContactFaces); null for other shapes.
     static const btConvexPolyhedron* facesOf(const btCollisionShape* shape);
@@ -86,7 +87,8 @@ private:
     // The polyhedron's contacts against the triangle by separating axes and face clipping.
     void polyhedronContacts(const btConvexPolyhedron& hull, const btCollisionObjectWrapper* convex,
                             const btCollisionObjectWrapper* triangle, btScalar threshold, btManifoldResult* result);
-    // A capsule's contacts in closed form (CapsuleTriangle), two along the face when it lies on it.
+    // A capsule's or sphere's contacts in closed form (CapsuleTriangle), two along the face when a capsule lies
+    // on it.
     void capsuleContacts(const btCollisionObjectWrapper* convex, const btCollisionObjectWrapper* triangle,
                          btScalar threshold, btManifoldResult* result);
     // A round shape's contacts: its flat end clipped against the triangle when that end faces it, else

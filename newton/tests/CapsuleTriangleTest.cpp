@@ -1,6 +1,6 @@
-// A capsule against one triangle through the layer's dispatcher, beside Bullet's own closest-point
-// algorithm for the same pair: the closest contact must be Bullet's, and a capsule lying along the face
-// gets a second contact at its other end.
+// A capsule or sphere against one triangle through the layer's dispatcher, beside Bullet's own algorithm
+// for the same pair (closest points for a capsule, its sphere-triangle test for a sphere): the closest
+// contact must be Bullet's, and a capsule lying along the face gets a second contact at its other end.
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
@@ -30,6 +30,7 @@ struct Case {
     btVector3 axis;  // the core's direction
     int count;       // the layer's contacts; Bullet's closest points give one, or none
     bool level;      // the core is level with the feature it meets: Bullet's point may lie anywhere along it
+    bool sphere = false;  // a sphere of the capsule's radius at the centre instead
 };
 
 // The triangle (0,0,0) (0,0,2) (2,0,0), its face up along y: the edge x = 0, the edge z = 0 and the
@@ -48,6 +49,12 @@ const Case kCases[] = {
     {"beyond the hypotenuse, along it", {1.06f, 0.02f, 1.06f}, {1, 0, -1}, 1, true},
     {"above the face out of reach", {0.6f, 0.2f, 0.6f}, {1, 0, 0}, 0, false},
     {"beside an edge out of reach", {-0.15f, 0, 0.8f}, {0, 1, 0}, 0, false},
+    {"a sphere on the face", {0.7f, 0.09f, 0.5f}, {1, 0, 0}, 1, false, true},
+    {"a sphere under the face", {0.7f, -0.095f, 0.5f}, {1, 0, 0}, 1, false, true},
+    {"a sphere beside an edge", {-0.05f, 0.05f, 0.8f}, {1, 0, 0}, 1, false, true},
+    {"a sphere above a corner", {-0.05f, 0.05f, -0.05f}, {1, 0, 0}, 1, false, true},
+    {"a sphere beyond the hypotenuse", {1.06f, 0.02f, 1.06f}, {1, 0, 0}, 1, false, true},
+    {"a sphere out of reach", {0.7f, 0.15f, 0.5f}, {1, 0, 0}, 0, false, true},
 };
 
 // The scene's frames: as the table gives it, and turned and moved off the axes.
@@ -58,7 +65,9 @@ btTransform frame(int k) {
 
 // The contacts that dispatcher's contact algorithm for the pair leaves in a fresh manifold.
 std::vector<Contact> contacts(btCollisionDispatcher& dispatcher, const Case& c, const btTransform& f) {
-    btCapsuleShapeX capsule(kRadius, 2 * kHalf);
+    btCapsuleShapeX capsuleShape(kRadius, 2 * kHalf);
+    btSphereShape sphereShape(kRadius);
+    btConvexShape& capsule = c.sphere ? static_cast<btConvexShape&>(sphereShape) : capsuleShape;
     btTriangleShape triangle(f * btVector3(0, 0, 0), f * btVector3(0, 0, 2), f * btVector3(2, 0, 0));
     triangle.setMargin(0);  // as a tree's triangles have it
     btCollisionObject capsuleBody, triangleBody;

@@ -57,15 +57,9 @@ TEST_F(TreeTest, ABoxSlidesOverTheInternalEdgesOfAFloorOfSmallTriangles) {
 
 // A 20 m floor of two triangles, its seam the diagonal x = z, and a capsule (radius 0.1, 0.8 tip to tip) dropped
 // from 0.1 m onto it lying along its x axis, tilted up by some degrees and turned about the vertical, near or across
-// the seam. It lands, lies flat where it landed (no roll along the floor) and sleeps.
-TEST_F(TreeTest, ACapsuleDroppedOnTheFloorsSeamLiesWhereItLandsAndSleeps) {
-    struct Case {
-        float tilt, yaw;  // degrees
-        float z;          // the centre's distance along z (the seam crosses x = 0.3 at z = 0.3)
-    } cases[] = {{0, 0, 0.2f}, {2, 0, 0.2f}, {2, 45, 0.2f}, {2, 80, 0.2f}, {5, 0, 0.3f}, {5, 80, 0.1f}, {0, 80, 0}, {10, 80, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "tilt " << c.tilt << ", turn " << c.yaw << ", z " << c.z);
-        NewtonDestroyAllBodies(world);
+// the seam. It lands, lies flat where it landed (no roll along the floor) and sleeps; so does a sphere.
+TEST_F(TreeTest, CapsulesAndSpheresDroppedOnTheFloorsSeamStayWhereTheyLandAndSleep) {
+    const auto floor = [&] {
         NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
         NewtonTreeCollisionBeginBuild(tree);
         const float quad[] = {-10, 0, -10, -10, 0, 10, 10, 0, 10, 10, 0, -10};
@@ -74,7 +68,15 @@ TEST_F(TreeTest, ACapsuleDroppedOnTheFloorsSeamLiesWhereItLandsAndSleeps) {
         const Mat at = identity();
         NewtonCreateBody(world, tree, at.data());
         NewtonReleaseCollision(world, tree);
-
+    };
+    struct Case {
+        float tilt, yaw;  // degrees
+        float z;          // the centre's distance along z (the seam crosses x = 0.3 at z = 0.3)
+    } cases[] = {{0, 0, 0.2f}, {2, 0, 0.2f}, {2, 45, 0.2f}, {2, 80, 0.2f}, {5, 0, 0.3f}, {5, 80, 0.1f}, {0, 80, 0}, {10, 80, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tilt " << c.tilt << ", turn " << c.yaw << ", z " << c.z);
+        NewtonDestroyAllBodies(world);
+        floor();
         // Tilted about z, then turned about y.
         const Mat tilted = rotatedZ(c.tilt, 0.3f, 0.2f, c.z);
         const float turn = c.yaw * 3.14159265f / 180;
@@ -96,6 +98,25 @@ TEST_F(TreeTest, ACapsuleDroppedOnTheFloorsSeamLiesWhereItLandsAndSleeps) {
         EXPECT_NEAR(m[13], 0.1f, 2e-3f);  // on its side
         // The lower end lands first and the capsule tips over it by a centimetre at most; rolling takes it further.
         EXPECT_LT(std::hypot(m[12] - 0.3f, m[14] - c.z), 0.03f);
+    }
+    // A sphere of the same radius a little way off the seam does not roll away either.
+    for (float off : {0.0f, 0.02f, 0.05f}) {
+        SCOPED_TRACE(testing::Message() << "sphere " << off << " m off the seam");
+        NewtonDestroyAllBodies(world);
+        floor();
+        NewtonCollision* sphere = NewtonCreateSphere(world, 0.1f, 0.1f, 0.1f, 0, nullptr);
+        const float d = off / std::sqrt(2.0f);
+        const Mat start = translated(0.3f + d, 0.2f, 0.3f - d);
+        NewtonBody* body = NewtonCreateBody(world, sphere, start.data());
+        NewtonReleaseCollision(world, sphere);
+        NewtonBodySetMassMatrix(body, 5, 0.02f, 0.02f, 0.02f);
+        NewtonBodySetForceAndTorqueCallback(body, gravity);
+        int frame = 0;
+        for (; frame < 300 && !NewtonBodyGetSleepState(body); ++frame) NewtonUpdate(world, 1.0f / 60);
+        EXPECT_LT(frame, 120);
+        const Mat m = matrixOf(body);
+        EXPECT_NEAR(m[13], 0.1f, 2e-3f);
+        EXPECT_LT(std::hypot(m[12] - start[12], m[14] - start[14]), 0.005f);
     }
 }
 
