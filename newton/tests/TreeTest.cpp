@@ -59,7 +59,9 @@ TEST_F(TreeTest, ABoxSlidesOverTheInternalEdgesOfAFloorOfSmallTriangles) {
 // from 0.1 m onto it lying along its x axis, tilted up by some degrees and turned about the vertical, near or across
 // the seam. It lands, lies flat where it landed (no roll along the floor) and sleeps; so does a sphere.
 TEST_F(TreeTest, CapsulesAndSpheresDroppedOnTheFloorsSeamStayWhereTheyLandAndSleep) {
-    const auto floor = [&] {
+    // Drops the shape (mass 5) at start onto a fresh floor and lets it settle: it must sleep within two seconds.
+    const auto settle = [&](NewtonCollision* shape, const Mat& start, float i, float j) {
+        NewtonDestroyAllBodies(world);
         NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
         NewtonTreeCollisionBeginBuild(tree);
         const float quad[] = {-10, 0, -10, -10, 0, 10, 10, 0, 10, 10, 0, -10};
@@ -68,6 +70,14 @@ TEST_F(TreeTest, CapsulesAndSpheresDroppedOnTheFloorsSeamStayWhereTheyLandAndSle
         const Mat at = identity();
         NewtonCreateBody(world, tree, at.data());
         NewtonReleaseCollision(world, tree);
+        NewtonBody* body = NewtonCreateBody(world, shape, start.data());
+        NewtonReleaseCollision(world, shape);
+        NewtonBodySetMassMatrix(body, 5, i, j, j);
+        NewtonBodySetForceAndTorqueCallback(body, gravity);
+        int frame = 0;
+        for (; frame < 300 && !NewtonBodyGetSleepState(body); ++frame) NewtonUpdate(world, 1.0f / 60);
+        EXPECT_LT(frame, 120);
+        return matrixOf(body);
     };
     struct Case {
         float tilt, yaw;  // degrees
@@ -75,8 +85,6 @@ TEST_F(TreeTest, CapsulesAndSpheresDroppedOnTheFloorsSeamStayWhereTheyLandAndSle
     } cases[] = {{0, 0, 0.2f}, {2, 0, 0.2f}, {2, 45, 0.2f}, {2, 80, 0.2f}, {5, 0, 0.3f}, {5, 80, 0.1f}, {0, 80, 0}, {10, 80, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tilt " << c.tilt << ", turn " << c.yaw << ", z " << c.z);
-        NewtonDestroyAllBodies(world);
-        floor();
         // Tilted about z, then turned about y.
         const Mat tilted = rotatedZ(c.tilt, 0.3f, 0.2f, c.z);
         const float turn = c.yaw * 3.14159265f / 180;
@@ -85,15 +93,7 @@ TEST_F(TreeTest, CapsulesAndSpheresDroppedOnTheFloorsSeamStayWhereTheyLandAndSle
             start[4 * r + 0] = tilted[4 * r + 0] * std::cos(turn) - tilted[4 * r + 2] * std::sin(turn);
             start[4 * r + 2] = tilted[4 * r + 0] * std::sin(turn) + tilted[4 * r + 2] * std::cos(turn);
         }
-        NewtonCollision* capsule = NewtonCreateCapsule(world, 0.1f, 0.8f, 0, nullptr);
-        NewtonBody* body = NewtonCreateBody(world, capsule, start.data());
-        NewtonReleaseCollision(world, capsule);
-        NewtonBodySetMassMatrix(body, 5, 0.025f, 0.23f, 0.23f);
-        NewtonBodySetForceAndTorqueCallback(body, gravity);
-        int frame = 0;
-        for (; frame < 300 && !NewtonBodyGetSleepState(body); ++frame) NewtonUpdate(world, 1.0f / 60);
-        EXPECT_LT(frame, 120);
-        const Mat m = matrixOf(body);
+        const Mat m = settle(NewtonCreateCapsule(world, 0.1f, 0.8f, 0, nullptr), start, 0.025f, 0.23f);
         EXPECT_NEAR(m[1], 0, 1e-3f);      // its axis level
         EXPECT_NEAR(m[13], 0.1f, 2e-3f);  // on its side
         // The lower end lands first and the capsule tips over it by a centimetre at most; rolling takes it further.
@@ -102,19 +102,9 @@ TEST_F(TreeTest, CapsulesAndSpheresDroppedOnTheFloorsSeamStayWhereTheyLandAndSle
     // A sphere of the same radius a little way off the seam does not roll away either.
     for (float off : {0.0f, 0.02f, 0.05f}) {
         SCOPED_TRACE(testing::Message() << "sphere " << off << " m off the seam");
-        NewtonDestroyAllBodies(world);
-        floor();
-        NewtonCollision* sphere = NewtonCreateSphere(world, 0.1f, 0.1f, 0.1f, 0, nullptr);
         const float d = off / std::sqrt(2.0f);
         const Mat start = translated(0.3f + d, 0.2f, 0.3f - d);
-        NewtonBody* body = NewtonCreateBody(world, sphere, start.data());
-        NewtonReleaseCollision(world, sphere);
-        NewtonBodySetMassMatrix(body, 5, 0.02f, 0.02f, 0.02f);
-        NewtonBodySetForceAndTorqueCallback(body, gravity);
-        int frame = 0;
-        for (; frame < 300 && !NewtonBodyGetSleepState(body); ++frame) NewtonUpdate(world, 1.0f / 60);
-        EXPECT_LT(frame, 120);
-        const Mat m = matrixOf(body);
+        const Mat m = settle(NewtonCreateSphere(world, 0.1f, 0.1f, 0.1f, 0, nullptr), start, 0.02f, 0.02f);
         EXPECT_NEAR(m[13], 0.1f, 2e-3f);
         EXPECT_LT(std::hypot(m[12] - start[12], m[14] - start[14]), 0.005f);
     }
