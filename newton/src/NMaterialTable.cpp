@@ -122,13 +122,14 @@ unsigned long long NMaterialTable::pairKey(const btCollisionObject* o0, const bt
 
 void NMaterialTable::drop(const btCollisionObject* o0, const btCollisionObject* o1) {
     const unsigned long long k = pairKey(o0, o1);
-    if (std::find(m_dropped.begin(), m_dropped.end(), k) == m_dropped.end()) m_dropped.push_back(k);
+    const auto at = std::lower_bound(m_dropped.begin(), m_dropped.end(), k);
+    if (at == m_dropped.end() || *at != k) m_dropped.insert(at, k);
 }
 
 bool NMaterialTable::allows(const btCollisionObject* o0, const btCollisionObject* o1, int group0, int group1) const {
     if (!pair(group0, group1).collidable) return false;
     if (m_dropped.empty()) return true;
-    return std::find(m_dropped.begin(), m_dropped.end(), pairKey(o0, o1)) == m_dropped.end();
+    return !std::binary_search(m_dropped.begin(), m_dropped.end(), pairKey(o0, o1));
 }
 
 void NMaterialTable::askSweptPairs(btCollisionWorld& world, const LayerVector<NBody*>& bodies, btScalar dt) {

@@ -91,7 +91,8 @@ private:
         size_t order;
     };
     LayerVector<Touch> m_touches;  // reused from sub-step to sub-step
-    // Pairs of broadphase ids the filters dropped in the current sub-step (few: a linear set).
+    // Pairs of broadphase ids the filters dropped in the current sub-step, sorted: every pair of bones of a
+    // ragdoll that does not collide with itself is among them, so there are as many as the bodies.
     LayerVector<unsigned long long> m_dropped;
 };
 
