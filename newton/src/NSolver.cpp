@@ -36,7 +36,8 @@ inline float dot3(__m128 a, __m128 b) {
 }
 
 // What a row asks of its bodies' velocities before clamping.
-SIMD_FORCE_INLINE btScalar rowDelta(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline btScalar rowDelta(const btSolverBody& a, const btSolverBody& b,
+                                                const btSolverConstraint& c) {
     btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
     const btScalar v1 = dot3(load(c.m_contactNormal1), load(a.m_deltaLinearVelocity)) +
                         dot3(load(c.m_relpos1CrossNormal), load(a.m_deltaAngularVelocity));
@@ -48,7 +49,8 @@ SIMD_FORCE_INLINE btScalar rowDelta(const btSolverBody& a, const btSolverBody& b
 }
 
 // btSolverBody::internalApplyImpulse.
-SIMD_FORCE_INLINE void applyImpulse(btSolverBody& body, const btVector3& normal, const btVector3& angular, btScalar impulse) {
+[[gnu::always_inline]] inline void applyImpulse(btSolverBody& body, const btVector3& normal, const btVector3& angular,
+                                                btScalar impulse) {
     if (!body.m_originalBody) return;
     const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     const __m128 m = _mm_set1_ps(impulse);
@@ -62,7 +64,7 @@ SIMD_FORCE_INLINE void applyImpulse(btSolverBody& body, const btVector3& normal,
 // A row clamped to its bounds, and its residual. Contacts are bounded below only; joints and friction on both
 // sides.
 template <bool kBothSides>
-SIMD_FORCE_INLINE btScalar resolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline btScalar resolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     btScalar delta = rowDelta(a, b, c);
     const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
     if (sum < c.m_lowerLimit) {
@@ -89,8 +91,9 @@ btScalar resolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverCo
 
 }  // namespace
 
-btScalar NSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                                               int numManifolds, btTypedConstraint** constraints, int numConstraints,
+btScalar NSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                               btPersistentManifold** manifolds, int numManifolds,
+                                               btTypedConstraint** constraints, int numConstraints,
                                                const btContactSolverInfo& info, btIDebugDraw* debug) {
     const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
         bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debug);
@@ -101,12 +104,12 @@ btScalar NSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int n
 }
 
 btScalar NSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
-                                       btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
-                                       int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debug) {
+                                       btPersistentManifold** manifolds, int numManifolds,
+                                       btTypedConstraint** constraints, int numConstraints,
+                                       const btContactSolverInfo& info, btIDebugDraw* debug) {
     if (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS))
-        return btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds,
-                                                                          numManifolds, constraints, numConstraints, info,
-                                                                          debug);
+        return btSequentialImpulseConstraintSolver::solveSingleIteration(
+            iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debug);
     btScalar residual = 0;
     auto bodyA = [&](const btSolverConstraint& c) -> btSolverBody& { return m_tmpSolverBodyPool[c.m_solverBodyIdA]; };
     auto bodyB = [&](const btSolverConstraint& c) -> btSolverBody& { return m_tmpSolverBodyPool[c.m_solverBodyIdB]; };
