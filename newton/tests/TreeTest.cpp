@@ -82,7 +82,8 @@ TEST_F(TreeTest, CapsulesAndSpheresDroppedOnTheFloorsSeamStayWhereTheyLandAndSle
     struct Case {
         float tilt, yaw;  // degrees
         float z;          // the centre's distance along z (the seam crosses x = 0.3 at z = 0.3)
-    } cases[] = {{0, 0, 0.2f}, {2, 0, 0.2f}, {2, 45, 0.2f}, {2, 80, 0.2f}, {5, 0, 0.3f}, {5, 80, 0.1f}, {0, 80, 0}, {10, 80, 0}};
+    } cases[] = {{0, 0, 0.2f}, {2, 0, 0.2f}, {2, 45, 0.2f}, {2, 80, 0.2f},
+                 {5, 0, 0.3f}, {5, 80, 0.1f}, {0, 80, 0}, {10, 80, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tilt " << c.tilt << ", turn " << c.yaw << ", z " << c.z);
         // Tilted about z, then turned about y.
