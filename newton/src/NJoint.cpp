@@ -46,7 +46,7 @@ NJoint::NJoint(NWorld* world, NBody* child, NBody* parent, const btVector3& pivo
     m_frameParent = originOf(parent).inverse() * at;
     m_constraint.setUserConstraintType(kLayerJointType);
     m_constraint.setUserConstraintPtr(this);
-    m_constraint.setLimit(kFreeSpan, kFreeSpan, kFreeSpan);
+    m_constraint.setLimit(kFreeSpan, kFreeSpan, kFreeSpan, kLimitReach);
     setStiffness(kDefaultJointStiffness);
     rebase();
     child->joints.reserve(child->joints.size() + 1);
@@ -91,8 +91,17 @@ void NJoint::setConeLimits(const btVector3& pin, btScalar cone, btScalar twist) 
     m_frameParent = originOf(m_parent).inverse() * frame;
     m_cone = cone;
     m_twist = twist;
-    m_constraint.setLimit(span(cone), span(cone), span(twist));
+    m_constraint.setLimit(span(cone), span(cone), span(twist), kLimitReach);
     rebase();
+}
+
+btScalar NJoint::limitMargin(int limit) const {
+    btConeTwistConstraint& c = const_cast<btConeTwistConstraint&>(m_constraint);
+    if (limit == 1) {
+        const btScalar cone = c.getSwingSpan1();
+        return cone >= c.getFixThresh() && c.getSwingSpan2() >= c.getFixThresh() ? cone * (1 - kLimitReach) : 0;
+    }
+    return c.getTwistSpan() * (1 - kLimitReach);
 }
 
 void NJoint::setCollision(bool collide) {

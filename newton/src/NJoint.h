@@ -20,6 +20,11 @@ constexpr btScalar kDefaultJointStiffness = btScalar(0.9);
 constexpr btScalar kJointErpAtFullStiffness = btScalar(0.25);
 // A swing or twist span this wide never binds (both angles stay within pi): the motion is free.
 constexpr btScalar kFreeSpan = btScalar(4);
+// A limit's row is in the solver from this share of its span on (Bullet's limit softness), and lets the child
+// move on up to the limit itself within a sub-step (NSolver). A row that came only once the limit was passed
+// would come and go with a limb resting against it: pushed back inside, the limb is free for a sub-step, falls
+// against the limit again and overshoots it.
+constexpr btScalar kLimitReach = btScalar(0.9);
 
 class NJoint : public NewtonJoint, public LayerObject {
 public:
@@ -48,6 +53,9 @@ public:
     int activeLimits() {
         return (m_constraint.getSolveSwingLimit() ? 1 : 0) | (m_constraint.getSolveTwistLimit() ? 2 : 0);
     }
+    // How far before the swing (limit bit 1) or twist (bit 2) limit its row starts, in radians; 0 for a limit
+    // whose row holds no angle of its own (a cone too narrow for Bullet's cone test).
+    btScalar limitMargin(int limit) const;
     // The constraint's impulses of the last sub-step (NSolver).
     JointImpulses impulses;
 

@@ -188,19 +188,40 @@ void NSolver::splitLimitRows(btTypedConstraint** constraints, int numConstraints
     if (!info.m_splitImpulse || !(info.m_splitImpulseTurnErp > 0)) return;
     // Bullet moves a body by a share of its turn recovery only; the limits' rows ask for the whole of theirs.
     const btScalar turnScale = 1 / info.m_splitImpulseTurnErp;
+    const btScalar fps = 1 / info.m_timeStep;
     int row = 0;
     for (int i = 0; i < numConstraints; ++i) {
         const int rows = m_tmpConstraintSizesPool[i].m_numConstraintRows;
-        if (jointOf(constraints[i])) {
-            // After the pivot's three rows, the limits'. Bullet gave each the velocity that undoes its
-            // error: the velocity part stays, the error goes to the recovery pass.
+        if (NJoint* joint = jointOf(constraints[i])) {
+            // After the pivot's three rows, the limits' (the swing's first). Bullet gave each the velocity that
+            // undoes its error, the error counted from where the row starts, a margin before the limit.
+            const btScalar bias = joint->constraint()->getBiasFactor();
+            bool swing = joint->activeLimits() & 1;
             for (int j = kPivotRows; j < rows; ++j) {
                 btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[row + j];
                 const btScalar velocityPart =
                     -rowVelocity(c, m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB]) *
                     c.m_jacDiagABInv;
-                c.m_rhsPenetration = (c.m_rhs - velocityPart) * turnScale;
-                c.m_rhs = velocityPart;
+                const btScalar error = c.m_rhs - velocityPart;
+                // A cone too narrow for Bullet's cone test holds the child's axis on rows that push both ways:
+                // their error goes to the recovery pass as it is.
+                const bool oneWay = !(c.m_lowerLimit < 0 && c.m_upperLimit > 0) && bias > 0;
+                // The impulse that takes the child to the limit itself in one sub-step: negative short of it.
+                const btScalar toLimit =
+                    oneWay ? error / bias - joint->limitMargin(swing ? 1 : 2) * fps * c.m_jacDiagABInv : 0;
+                if (!oneWay) {
+                    c.m_rhsPenetration = error * turnScale;
+                    c.m_rhs = velocityPart;
+                } else if (toLimit > 0) {
+                    // Past the limit: the approach stops, the error goes to the recovery pass.
+                    c.m_rhsPenetration = bias * toLimit * turnScale;
+                    c.m_rhs = velocityPart;
+                } else {
+                    // Short of it: the child may go on as far as the limit in this sub-step, no further.
+                    c.m_rhsPenetration = 0;
+                    c.m_rhs = velocityPart + toLimit;
+                }
+                swing = false;
                 c.m_appliedPushImpulse = 0;
                 m_limitRows.push_back(row + j);
             }

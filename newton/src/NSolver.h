@@ -9,7 +9,9 @@
 // The joints' limits undo their error as the contacts undo a penetration: the error goes into the
 // bodies' positions in Bullet's recovery pass, not into their velocities. Bullet's own limit rows ask for
 // the velocity that closes the error in one sub-step, and the body keeps it afterwards: a limb at its cone
-// or twist limit, pressed there by a contact, bounces off the limit every sub-step and never sleeps.
+// or twist limit, pressed there by a contact, bounces off the limit every sub-step and never sleeps. A limit's
+// row starts a margin before the limit (NJoint's kLimitReach), where it lets the child move on as far as the
+// limit within the sub-step and no further, so the row of a limb resting against its limit stays in the solver.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
