@@ -56,6 +56,20 @@ NBody::~NBody() {
     m_shape->release();
 }
 
+bool NBody::isRound() const {
+    switch (m_shape->kind()) {
+    case ShapeKind::Sphere:
+    case ShapeKind::Ellipsoid:
+    case ShapeKind::Capsule:
+    case ShapeKind::Cylinder:
+    case ShapeKind::Cone:
+    case ShapeKind::ChamferCylinder:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int NBody::filterGroup() const {
     return isStatic() ? btBroadphaseProxy::StaticFilter : btBroadphaseProxy::DefaultFilter;
 }

@@ -62,6 +62,8 @@ public:
     NWorld* world() const { return m_world; }
     btRigidBody* rigid() { return &m_rigid; }
     NShape* shape() const { return m_shape; }
+    // Whether the body's shape can roll on a point contact (a sphere, capsule, cylinder or cone).
+    bool isRound() const;
     bool isStatic() const { return m_mass <= 0; }
     bool isAwake() const { return !isStatic() && m_rigid.isActive() && !m_destroyed; }
 

@@ -21,6 +21,12 @@ void clearPairContacts(btBroadphasePair& pair) {
     for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
 }
 
+// Whether a body moves slowly enough for its contacts to resist its rolling.
+bool isResting(const btRigidBody& body) {
+    return body.getLinearVelocity().length2() < kRestingSpeed * kRestingSpeed &&
+           body.getAngularVelocity().length2() < kRestingSpin * kRestingSpin;
+}
+
 // Gives every point of the pair the pair's elasticity and, by how fast it slides, its static or kinetic
 // friction. A point whose bodies are parting starts from none of its impulses of the last sub-step: the
 // solver would take the warm-started push back only over its passes, and the friction it lets the point
@@ -34,6 +40,10 @@ void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material) {
         btPersistentManifold* m = manifolds[i];
         const btRigidBody* a = btRigidBody::upcast(m->getBody0());
         const btRigidBody* b = btRigidBody::upcast(m->getBody1());
+        // The solver gives a point with rolling friction three rows of its own: only round bodies get it.
+        const NBody* b0 = NBody::from(m->getBody0());
+        const NBody* b1 = NBody::from(m->getBody1());
+        const bool rolls = (b0->isRound() || b1->isRound()) && (!a || isResting(*a)) && (!b || isResting(*b));
         for (int j = 0; j < m->getNumContacts(); ++j) {
             btManifoldPoint& p = m->getContactPoint(j);
             p.m_combinedRestitution = material.elasticity;
@@ -54,6 +64,7 @@ void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material) {
                     friction = material.kineticFriction;
             }
             p.m_combinedFriction = friction;
+            p.m_combinedRollingFriction = rolls ? kRestingRollingFriction : 0;
         }
     }
 }

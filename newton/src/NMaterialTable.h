@@ -28,6 +28,13 @@ constexpr btScalar kDefaultKineticFriction = btScalar(0.5);
 // A contact point sliding faster than this along a tangent uses the kinetic friction, a slower one the
 // static friction.
 constexpr btScalar kSlidingSpeed = btScalar(0.3);
+// Contacts of a round body (NBody::isRound) between bodies slower than these (m/s, rad/s) resist rolling, with
+// a torque of up to this many metres times the point's load. A round body resting on a point contact (a head
+// on the floor, a limb on another body) otherwise rolls on for ever, too slowly to see and too fast to sleep,
+// and keeps everything it touches awake.
+constexpr btScalar kRestingSpeed = btScalar(0.5);
+constexpr btScalar kRestingSpin = btScalar(0.5);
+constexpr btScalar kRestingRollingFriction = btScalar(0.02);
 // Bodies parting faster than this at a contact point (m/s) start it without its impulses of the last sub-step.
 constexpr btScalar kPartingSpeed = btScalar(0.1);
 // Group ids handed out by one world (the default group included) before NewtonMaterialCreateGroupID answers
