@@ -317,10 +317,12 @@ void NBody::endSubStep(btScalar dt) {
         for (int i = 0; i < kSleepLevelCount; ++i) {
             const SleepLevel& level = kSleepLevels[i];
             bool still = v2 < level.speed * level.speed && w2 < level.spin * level.spin;
+            const btScalar accel = kSleepAccel * dt;
+            const bool steady = dv2 < accel * accel && dw2 < accel * accel;
             if (i == 0) {
-                const btScalar accel = kSleepAccel * dt, drift = level.speed * dt;
-                still = still && dv2 < accel * accel && dw2 < accel * accel && moved2 < drift * drift;
-            } else if (still && m_calmSteps[i] > 0) {
+                const btScalar drift = level.speed * dt;
+                still = still && steady && moved2 < drift * drift;
+            } else if (still && m_calmSteps[i] > 0 && !steady) {
                 still = (pose.getOrigin() - m_calmFrom[i].getOrigin()).length2() < kSleepDrift * kSleepDrift &&
                         turnedLessThanSleepTurn(m_calmFrom[i].getBasis(), pose.getBasis());
             }

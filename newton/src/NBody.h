@@ -27,8 +27,9 @@ constexpr btScalar kDampingRate = btScalar(0.02);
 // and it sleeps once it has been calm at some level for more sub-steps than that level asks. The first level
 // sleeps a body at once, and asks too that its velocities change by at most accel (m/s^2, rad/s^2): a body at
 // the turning point of a swing or a bob is slow but not calm. The looser levels ask instead that the body has
-// moved and turned by at most kSleepDrift and kSleepTurn since it became calm, so a swing or bob wider than
-// that never sleeps, while the tremble of a jointed body resting on the floor does.
+// moved and turned by at most kSleepDrift and kSleepTurn since it became calm, or that its velocities still
+// change by at most accel: a swing or bob wider than that never sleeps, while the tremble of a jointed body
+// resting on the floor does, and so does a limb creeping steadily along its limit or on another body.
 struct SleepLevel {
     btScalar speed;
     btScalar spin;
@@ -42,7 +43,7 @@ constexpr SleepLevel kSleepLevels[] = {
 };
 constexpr btScalar kSleepAccel = btScalar(0.1);
 constexpr btScalar kSleepDrift = btScalar(0.002);
-constexpr btScalar kSleepTurn = btScalar(0.002);
+constexpr btScalar kSleepTurn = btScalar(0.02);
 constexpr int kSleepLevelCount = static_cast<int>(sizeof(kSleepLevels) / sizeof(kSleepLevels[0]));
 // Continuous collision: motion threshold and swept sphere as fractions of the body's smallest extent.
 constexpr btScalar kCcdMotionFraction = btScalar(0.5);
