@@ -81,12 +81,9 @@ protected:
     int lastSent[RAGDOLLS];
 };
 
-// Off until the crowd comes to rest in time: the figures that end up lying against each other (a head
-// rolling on its sphere at the end of a spine, a leg held at its twist limit) stay slightly awake, and with
-// them every figure they touch, well past the ten seconds. The bodies' contact and sleep rules are the rest
-// of it; ragdoll_bench shows how far it is. Which figures lie against which changes with the lean: a
-// crowd that falls silent at one lean may not at the next.
-TEST_P(RagdollCrowd, DISABLED_TwentyFiguresDroppedTogetherAllFallSilentWithinTenSeconds)
+// Which figures lie against which changes with the lean: a crowd that falls silent at one lean may
+// not at the next, so the table drops it at several.
+TEST_P(RagdollCrowd, TwentyFiguresDroppedTogetherAllFallSilentWithinTenSeconds)
 {
     drop();
     std::fill(std::begin(lastSent), std::end(lastSent), -1);
