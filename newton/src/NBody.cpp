@@ -310,6 +310,7 @@ void NBody::endSubStep(btScalar dt) {
         // At rest: slow, not speeding up (a body at the top of its flight is slow but accelerating) and not
         // being pushed out of a penetration (which moves it without a velocity); see kSleepLevels.
         const btScalar v2 = v.length2(), w2 = w.length2();
+        const btScalar speed = std::sqrt(v2), spin = std::sqrt(w2);
         const btScalar dv2 = (v - m_prevVelocity).length2(), dw2 = (w - m_prevOmega).length2();
         const btScalar moved2 = (at - m_prevPosition).length2();
         const btTransform& pose = m_rigid.getWorldTransform();
@@ -319,18 +320,29 @@ void NBody::endSubStep(btScalar dt) {
             bool still = v2 < level.speed * level.speed && w2 < level.spin * level.spin;
             const btScalar accel = kSleepAccel * dt;
             const bool steady = dv2 < accel * accel && dw2 < accel * accel;
-            if (i == 0) {
+            if (still && m_calmSteps[i] > 0) {
+                m_calmSpeed[i] = std::min(m_calmSpeed[i], speed);
+                m_calmSpin[i] = std::min(m_calmSpin[i], spin);
+            }
+            const bool rising =
+                m_calmSteps[i] > 0 && (speed >= m_calmSpeed[i] + kSleepRise || spin >= m_calmSpin[i] + kSleepRise);
+            if (level.steady) {
                 const btScalar drift = level.speed * dt;
-                still = still && steady && moved2 < drift * drift;
-            } else if (still && m_calmSteps[i] > 0 && !steady) {
-                still = (pose.getOrigin() - m_calmFrom[i].getOrigin()).length2() < kSleepDrift * kSleepDrift &&
-                        turnedLessThanSleepTurn(m_calmFrom[i].getBasis(), pose.getBasis());
+                still = still && steady && !rising && moved2 < drift * drift;
+            } else if (still && m_calmSteps[i] > 0) {
+                still = steady ? !rising
+                               : (pose.getOrigin() - m_calmFrom[i].getOrigin()).length2() < kSleepDrift * kSleepDrift &&
+                                     turnedLessThanSleepTurn(m_calmFrom[i].getBasis(), pose.getBasis());
             }
             if (!still) {
                 m_calmSteps[i] = 0;
                 continue;
             }
-            if (m_calmSteps[i]++ == 0) m_calmFrom[i] = pose;
+            if (m_calmSteps[i]++ == 0) {
+                m_calmFrom[i] = pose;
+                m_calmSpeed[i] = speed;
+                m_calmSpin[i] = spin;
+            }
             if (m_calmSteps[i] > level.steps) calm = true;
         }
         const int state = m_rigid.getActivationState();

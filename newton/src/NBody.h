@@ -24,26 +24,33 @@ constexpr btScalar kMaxInertia = 100;
 constexpr btScalar kDefaultDamping = btScalar(0.1045);
 constexpr btScalar kDampingRate = btScalar(0.02);
 // Sleeping: a body is calm at a level while its speed and spin (m/s, rad/s) stay within the level's limits,
-// and it sleeps once it has been calm at some level for more sub-steps than that level asks. The first level
-// sleeps a body at once, and asks too that its velocities change by at most accel (m/s^2, rad/s^2): a body at
-// the turning point of a swing or a bob is slow but not calm. The looser levels ask instead that the body has
-// moved and turned by at most kSleepDrift and kSleepTurn since it became calm, or that its velocities still
-// change by at most accel: a swing or bob wider than that never sleeps, while the tremble of a jointed body
-// resting on the floor does, and so does a limb creeping steadily along its limit or on another body.
+// and it sleeps once it has been calm at some level for more sub-steps than that level asks. The first levels
+// (`steady`) ask too that its velocities change by at most accel (m/s^2, rad/s^2) in every sub-step: a body at
+// the turning point of a swing or a bob is slow but not calm; the first of them sleeps a body that is all but
+// still at once, the next waits some sub-steps. The looser levels ask instead that the body has moved and
+// turned by at most kSleepDrift and kSleepTurn since it became calm, or that its velocities still change by
+// at most accel: a swing or bob wider than that never sleeps, while the tremble of a jointed body resting on
+// the floor does, and so does a limb creeping steadily along its limit or on another body. At every level a
+// calm ends once the speed or spin has risen by kSleepRise above the slowest it was in it, unless the body
+// trembles in place: past a turning point, or as a figure balanced on its limbs begins to tip over, a body
+// speeds up again, however gently. (A body creeping at a steady speed still sleeps, whatever it creeps towards.)
 struct SleepLevel {
     btScalar speed;
     btScalar spin;
     int steps;
+    bool steady;
 };
 constexpr SleepLevel kSleepLevels[] = {
-    {btScalar(0.032), btScalar(0.032), 0},
-    {btScalar(0.05), btScalar(0.05), 20},
-    {btScalar(0.08), btScalar(0.08), 80},
-    {btScalar(0.12), btScalar(0.12), 300},
+    {btScalar(0.005), btScalar(0.005), 0, true},
+    {btScalar(0.032), btScalar(0.032), 10, true},
+    {btScalar(0.05), btScalar(0.05), 20, false},
+    {btScalar(0.08), btScalar(0.08), 80, false},
+    {btScalar(0.12), btScalar(0.12), 300, false},
 };
 constexpr btScalar kSleepAccel = btScalar(0.1);
 constexpr btScalar kSleepDrift = btScalar(0.002);
 constexpr btScalar kSleepTurn = btScalar(0.02);
+constexpr btScalar kSleepRise = btScalar(0.005);
 constexpr int kSleepLevelCount = static_cast<int>(sizeof(kSleepLevels) / sizeof(kSleepLevels[0]));
 // Continuous collision: motion threshold and swept sphere as fractions of the body's smallest extent.
 constexpr btScalar kCcdMotionFraction = btScalar(0.5);
@@ -124,6 +131,8 @@ private:
     btVector3 m_prevPosition{0, 0, 0};  // centre of mass after the last sub-step
     int m_calmSteps[kSleepLevelCount] = {};  // sub-steps in a row calm at each sleep level
     btTransform m_calmFrom[kSleepLevelCount];  // the pose in which each level's calm began
+    btScalar m_calmSpeed[kSleepLevelCount] = {};  // the slowest speed and spin in each level's calm
+    btScalar m_calmSpin[kSleepLevelCount] = {};
     unsigned m_createdGeneration;
     unsigned m_steppedGeneration;
     bool m_frozen = false;
