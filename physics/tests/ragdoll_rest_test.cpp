@@ -10,8 +10,7 @@
 #include <string>
 
 #include "Newton.h"
-#include "floor_tree.h"
-#include "physics_testhost.h"
+#include "floor_fixture.h"
 #include "ragdoll.h"
 #include "ragdoll_crowd.h"
 
@@ -44,15 +43,8 @@ float turnDegrees(const Bone3x4& a, const Bone3x4& b)
     return std::acos(std::max(-1.0f, std::min(1.0f, (trace - 1) / 2))) * 180.0f / 3.14159265f;
 }
 
-class RagdollRest : public testhost::PhysicsFixture, public testing::WithParamInterface<Drop> {
+class RagdollRest : public physicstest::FloorFixture, public testing::WithParamInterface<Drop> {
 protected:
-    void SetUp() override
-    {
-        testhost::PhysicsFixture::SetUp();
-        host.recordMemory = false;
-        ASSERT_EQ(exports.Physics_Init(), 1);
-        physicstest::registerFloorTree(exports);
-    }
 
     // The drop in a world of its own for `frames` frames, its bones woken before every step when
     // `keepAwake`; the pose after the last frame.

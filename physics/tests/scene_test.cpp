@@ -10,22 +10,20 @@
 
 #include "Newton.h"
 #include "crate_bounds.h"
-#include "floor_tree.h"
-#include "physics_testhost.h"
+#include "floor_fixture.h"
 
 namespace {
 
 constexpr float FRAME = 1.0f / 60.0f;
 using Vec3 = std::array<float, 3>;
 
-class SceneTest : public testhost::PhysicsFixture {
+class SceneTest : public physicstest::FloorFixture {
 protected:
     void SetUp() override
     {
-        testhost::PhysicsFixture::SetUp();
-        host.recordMemory = false;
-        ASSERT_EQ(exports.Physics_Init(), 1);
-        physicstest::registerFloorTree(exports);
+        physicstest::FloorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         exports.Physics_CreateWorld();
     }
 
