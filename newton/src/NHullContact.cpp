@@ -1,5 +1,7 @@
 #include "NHullContact.h"
 
+#include <cfloat>
+
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -19,6 +21,10 @@ constexpr btScalar kEdgeAbsTolerance = btScalar(0.005);
 constexpr btScalar kKeepReference = btScalar(0.01);
 // Cross products of edges shorter than this are parallel edges and give no axis.
 constexpr btScalar kMinAxis2 = btScalar(1e-10);
+// A box's face normals and edges lie along its axes to this much of a unit.
+constexpr btScalar kBoxAxisTolerance = btScalar(1e-6);
+// The corners of a four-cornered face clipped by four planes.
+constexpr int kMaxClipped = 8;
 
 void toWorld(const btConvexPolyhedron& hull, const btTransform& tr, btVertexArray& out, btVector3& centre,
              btScalar& radius) {
@@ -51,24 +57,299 @@ btScalar minAlong(const btVertexArray& points, const btVector3& axis) {
 struct Approach {
     btVector3 velocity{0, 0, 0};
     btScalar spin = 0;
+    Approach(const NHullContact::Pair& pair, const btScalar radius[2])
+        : velocity(pair.velocity[0] - pair.velocity[1]), spin(pair.spin[0] * radius[0] + pair.spin[1] * radius[1]) {}
     // How far the surfaces can close along the axis (from body 0 to body 1) in a step of dt.
     btScalar along(const btVector3& axis, btScalar dt) const { return btMax(btScalar(0), velocity.dot(axis) + spin) * dt; }
+    // How far they can close along any axis.
+    btScalar reach(btScalar dt) const { return (velocity.length() + spin) * dt; }
 };
 
-Approach approachOf(const btCollisionObject* a, btScalar radiusA, const btCollisionObject* b, btScalar radiusB) {
-    Approach m;
-    if (const btRigidBody* r = btRigidBody::upcast(a)) {
-        m.velocity += r->getLinearVelocity();
-        m.spin += r->getAngularVelocity().length() * radiusA;
+btVector3 faceNormal(const btConvexPolyhedron& hull, const btTransform& tr, int face) {
+    const btScalar* p = hull.m_faces[face].m_plane;
+    return tr.getBasis() * btVector3(p[0], p[1], p[2]);
+}
+
+// The axis a unit vector lies along (-1: none) and its sign.
+int alongAxis(const btVector3& v, btScalar& sign) {
+    const int i = v.closestAxis();
+    sign = v[i] < 0 ? btScalar(-1) : btScalar(1);
+    for (int k = 0; k < 3; ++k)
+        if (btFabs(v[k] - (k == i ? sign : btScalar(0))) > kBoxAxisTolerance) return -1;
+    return i;
+}
+
+// What both searches do once they have the deepest face (faceOverlap, possibly the kept one) and the deepest
+// edge pair: the edges win when clearly shallower.
+void decide(const NHullContact::Pair& pair, const Approach& approach, int faceSide, int faceIndex, btScalar faceOverlap,
+            btScalar keptOverlap, btScalar edgeOverlap, const btVector3& edgeAxis, NHullContact::Meeting& m) {
+    if (keptOverlap <= faceOverlap + kKeepReference) {
+        faceSide = pair.keptSide;
+        faceIndex = pair.keptFace;
+        faceOverlap = keptOverlap;
     }
-    if (const btRigidBody* r = btRigidBody::upcast(b)) {
-        m.velocity -= r->getLinearVelocity();
-        m.spin += r->getAngularVelocity().length() * radiusB;
+    if (edgeOverlap + kEdgeAbsTolerance + kEdgeRelTolerance * btFabs(faceOverlap) < faceOverlap) {
+        m.kind = NHullContact::Meeting::Edges;
+        m.axis = edgeAxis;
+    } else {
+        m.kind = NHullContact::Meeting::Face;
+        m.side = faceSide;
+        m.face = faceIndex;
+        const btVector3 n = faceNormal(*pair.hull[faceSide], pair.tr[faceSide], faceIndex);
+        m.axis = faceSide == 0 ? n : -n;
     }
-    return m;
+    m.ahead = approach.along(m.axis, pair.dt);
+}
+
+// Bullet's clipping of a polygon by a plane (btPolyhedralContactClipping::clipFace) into a fixed array.
+int clipByPlane(const btVector3* in, int count, btVector3* out, const btVector3& normal, btScalar offset) {
+    if (count < 2) return 0;
+    int n = 0;
+    btVector3 first = in[count - 1];
+    btScalar ds = normal.dot(first) + offset;
+    for (int i = 0; i < count; ++i) {
+        const btVector3 end = in[i];
+        const btScalar de = normal.dot(end) + offset;
+        if (ds < 0) {
+            out[n++] = de < 0 ? end : first.lerp(end, btScalar(ds * 1.f / (ds - de)));
+        } else if (de < 0) {
+            out[n++] = first.lerp(end, btScalar(ds * 1.f / (ds - de)));
+            out[n++] = end;
+        }
+        first = end;
+        ds = de;
+    }
+    return n;
 }
 
 }  // namespace
+
+bool NHullContact::boxOf(const btConvexPolyhedron& hull, Box& box) {
+    if (hull.m_vertices.size() != 8 || hull.m_faces.size() != 6 || hull.m_uniqueEdges.size() != 3) return false;
+    box.half = hull.m_vertices[0].absolute();
+    for (int i = 0; i < 8; ++i)
+        if (!(hull.m_vertices[i].absolute() == box.half)) return false;
+    int seen = 0;
+    for (int f = 0; f < 6; ++f) {
+        const btFace& face = hull.m_faces[f];
+        if (face.m_indices.size() != 4) return false;
+        const btVector3 n(face.m_plane[0], face.m_plane[1], face.m_plane[2]);
+        const int axis = alongAxis(n, box.faceSign[f]);
+        if (axis < 0) return false;
+        box.faceAxis[f] = axis;
+        seen |= 1 << (2 * axis + (box.faceSign[f] < 0));
+    }
+    if (seen != 0x3f) return false;
+    for (int e = 0; e < 3; ++e) {
+        btScalar sign;
+        box.edgeAxis[e] = alongAxis(hull.m_uniqueEdges[e], sign);
+        if (box.edgeAxis[e] < 0) return false;
+    }
+    return true;
+}
+
+NHullContact::Meeting NHullContact::meetHulls(const Pair& pair, btVertexArray& points0, btVertexArray& points1) {
+    Meeting m;
+    const btConvexPolyhedron* const* hull = pair.hull;
+    const btTransform* tr = pair.tr;
+    btVertexArray* points[2] = {&points0, &points1};
+    btVector3 centre[2];
+    btScalar radius[2];
+    for (int s = 0; s < 2; ++s) toWorld(*hull[s], tr[s], *points[s], centre[s], radius[s]);
+
+    // Points count from as far apart as the motion of a step can close, so that the solver stops the
+    // approach at the surface; shapes that are not closing touch only where they overlap.
+    const Approach approach(pair, radius);
+    m.breaking = btMax(pair.baseThreshold, approach.reach(pair.dt));
+    const btScalar threshold = m.breaking + pair.extraThreshold;
+
+    const btVector3 toB = centre[1] - centre[0];
+    // Overlap along an axis from body 0 towards body 1 (negative: apart).
+    auto overlap = [&](const btVector3& axis) { return maxAlong(*points[0], axis) - minAlong(*points[1], axis); };
+
+    // Faces: each side's outward normals, turned to point from body 0 to body 1.
+    int faceSide = -1, faceIndex = -1;
+    btScalar faceOverlap = BT_LARGE_FLOAT;
+    btScalar keptOverlap = BT_LARGE_FLOAT;
+    for (int s = 0; s < 2; ++s) {
+        for (int f = 0; f < hull[s]->m_faces.size(); ++f) {
+            const btVector3 n = faceNormal(*hull[s], tr[s], f);
+            const btVector3 axis = s == 0 ? n : -n;
+            if (axis.dot(toB) < 0) continue;
+            const btScalar d = overlap(axis);
+            if (d < -threshold) return m;
+            if (s == pair.keptSide && f == pair.keptFace) keptOverlap = d;
+            if (d < faceOverlap) {
+                faceOverlap = d;
+                faceSide = s;
+                faceIndex = f;
+            }
+        }
+    }
+    if (faceSide < 0) {
+        m.kind = Meeting::Unknown;
+        return m;
+    }
+    // Edge against edge.
+    btScalar edgeOverlap = BT_LARGE_FLOAT;
+    btVector3 edgeAxis(0, 0, 1);
+    for (int e0 = 0; e0 < hull[0]->m_uniqueEdges.size(); ++e0) {
+        const btVector3 edge0 = tr[0].getBasis() * hull[0]->m_uniqueEdges[e0];
+        for (int e1 = 0; e1 < hull[1]->m_uniqueEdges.size(); ++e1) {
+            btVector3 axis = edge0.cross(tr[1].getBasis() * hull[1]->m_uniqueEdges[e1]);
+            const btScalar l2 = axis.length2();
+            if (l2 < kMinAxis2) continue;
+            axis /= btSqrt(l2);
+            if (axis.dot(toB) < 0) axis = -axis;
+            const btScalar d = overlap(axis);
+            if (d < -threshold) return m;
+            if (d < edgeOverlap) {
+                edgeOverlap = d;
+                edgeAxis = axis;
+            }
+        }
+    }
+    decide(pair, approach, faceSide, faceIndex, faceOverlap, keptOverlap, edgeOverlap, edgeAxis, m);
+    return m;
+}
+
+NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]) {
+    Meeting m;
+    const btMatrix3x3& basisA = pair.tr[0].getBasis();
+    const btMatrix3x3& basisB = pair.tr[1].getBasis();
+    const btVector3 a[3] = {basisA.getColumn(0), basisA.getColumn(1), basisA.getColumn(2)};
+    const btVector3 b[3] = {basisB.getColumn(0), basisB.getColumn(1), basisB.getColumn(2)};
+    const btVector3& hA = box[0].half;
+    const btVector3& hB = box[1].half;
+    const btScalar radius[2] = {hA.length(), hB.length()};
+    const Approach approach(pair, radius);
+    m.breaking = btMax(pair.baseThreshold, approach.reach(pair.dt));
+    const btScalar threshold = m.breaking + pair.extraThreshold;
+
+    const btVector3 toB = pair.tr[1].getOrigin() - pair.tr[0].getOrigin();
+    // The rotation from B's frame to A's, its magnitudes, and the way to B in either frame.
+    btScalar c[3][3], absC[3][3], toBinA[3], toBinB[3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            c[i][j] = a[i].dot(b[j]);
+            absC[i][j] = btFabs(c[i][j]);
+        }
+        toBinA[i] = a[i].dot(toB);
+        toBinB[i] = b[i].dot(toB);
+    }
+
+    // Faces, in the order the polyhedra list them: A's normal points to B, B's away from A.
+    int faceSide = -1, faceIndex = -1;
+    btScalar faceOverlap = BT_LARGE_FLOAT;
+    btScalar keptOverlap = BT_LARGE_FLOAT;
+    for (int s = 0; s < 2; ++s) {
+        for (int f = 0; f < 6; ++f) {
+            const int i = box[s].faceAxis[f];
+            const btScalar sign = s == 0 ? box[s].faceSign[f] : -box[s].faceSign[f];
+            const btScalar dist = sign * (s == 0 ? toBinA[i] : toBinB[i]);
+            if (dist < 0) continue;
+            const btScalar d = s == 0 ? hA[i] + hB[0] * absC[i][0] + hB[1] * absC[i][1] + hB[2] * absC[i][2] - dist
+                                      : hA[0] * absC[0][i] + hA[1] * absC[1][i] + hA[2] * absC[2][i] + hB[i] - dist;
+            if (d < -threshold) return m;
+            if (s == pair.keptSide && f == pair.keptFace) keptOverlap = d;
+            if (d < faceOverlap) {
+                faceOverlap = d;
+                faceSide = s;
+                faceIndex = f;
+            }
+        }
+    }
+    if (faceSide < 0) {
+        m.kind = Meeting::Unknown;
+        return m;
+    }
+    // Edge against edge: the reach of either box along a_i x b_j from the rotation's other entries.
+    btScalar edgeOverlap = BT_LARGE_FLOAT;
+    btVector3 edgeAxis(0, 0, 1);
+    for (int e0 = 0; e0 < 3; ++e0) {
+        const int i = box[0].edgeAxis[e0];
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int e1 = 0; e1 < 3; ++e1) {
+            const int j = box[1].edgeAxis[e1];
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            btVector3 axis = a[i].cross(b[j]);
+            const btScalar l2 = axis.length2();
+            if (l2 < kMinAxis2) continue;
+            const btScalar inv = 1 / btSqrt(l2);
+            btScalar dist = axis.dot(toB);
+            if (dist < 0) {
+                axis = -axis;
+                dist = -dist;
+            }
+            const btScalar reachA = hA[i1] * absC[i2][j] + hA[i2] * absC[i1][j];
+            const btScalar reachB = hB[j1] * absC[i][j2] + hB[j2] * absC[i][j1];
+            const btScalar d = (reachA + reachB - dist) * inv;
+            if (d < -threshold) return m;
+            if (d < edgeOverlap) {
+                edgeOverlap = d;
+                edgeAxis = axis * inv;
+            }
+        }
+    }
+    decide(pair, approach, faceSide, faceIndex, faceOverlap, keptOverlap, edgeOverlap, edgeAxis, m);
+    return m;
+}
+
+void NHullContact::clipHulls(const Pair& pair, const Meeting& meeting, NTriangleContactScratch& scratch,
+                             btDiscreteCollisionDetectorInterface::Result& out) {
+    // The reference face's side is the clipping's first hull; its separating normal points from the other
+    // side to it. Crossing edges: Bullet's clipping of the faces nearest the axis.
+    const int ref = meeting.kind == Meeting::Face ? meeting.side : 0;
+    const btVector3 normal = ref == 0 ? -meeting.axis : meeting.axis;
+    btPolyhedralContactClipping::clipHullAgainstHull(normal, *pair.hull[ref], *pair.hull[1 - ref], pair.tr[ref],
+                                                     pair.tr[1 - ref], -BT_LARGE_FLOAT, meeting.ahead, scratch.clipIn,
+                                                     scratch.clipOut, out);
+}
+
+void NHullContact::clipBoxes(const Pair& pair, const Meeting& meeting, btDiscreteCollisionDetectorInterface::Result& out) {
+    const int ref = meeting.kind == Meeting::Face ? meeting.side : 0;
+    const btConvexPolyhedron& hullA = *pair.hull[ref];
+    const btConvexPolyhedron& hullB = *pair.hull[1 - ref];
+    const btTransform& trA = pair.tr[ref];
+    const btTransform& trB = pair.tr[1 - ref];
+    const btVector3 normal = (ref == 0 ? -meeting.axis : meeting.axis).normalized();
+    // The incident face, most against the normal, and the reference face, most along it, as Bullet's
+    // clipping chooses them.
+    int faceB = 0, faceA = 0;
+    btScalar dmax = -FLT_MAX, dmin = FLT_MAX;
+    for (int f = 0; f < 6; ++f) {
+        const btScalar dB = faceNormal(hullB, trB, f).dot(normal);
+        if (dB > dmax) {
+            dmax = dB;
+            faceB = f;
+        }
+        const btScalar dA = faceNormal(hullA, trA, f).dot(normal);
+        if (dA < dmin) {
+            dmin = dA;
+            faceA = f;
+        }
+    }
+    btVector3 polygon[2][kMaxClipped];
+    int count = 4;
+    for (int k = 0; k < 4; ++k) polygon[0][k] = trB * hullB.m_vertices[hullB.m_faces[faceB].m_indices[k]];
+    // Clipped by the planes through the reference face's edges.
+    const btFace& polyA = hullA.m_faces[faceA];
+    const btVector3 planeA = trA.getBasis() * btVector3(polyA.m_plane[0], polyA.m_plane[1], polyA.m_plane[2]);
+    int in = 0;
+    for (int e = 0; e < 4 && count > 0; ++e) {
+        const btVector3& p = hullA.m_vertices[polyA.m_indices[e]];
+        const btVector3& q = hullA.m_vertices[polyA.m_indices[(e + 1) % 4]];
+        const btVector3 side = -(trA.getBasis() * (p - q)).cross(planeA);
+        count = clipByPlane(polygon[in], count, polygon[1 - in], side, -(trA * p).dot(side));
+        in = 1 - in;
+    }
+    // The corners below the reference face, as far above it as the motion closes.
+    const btScalar offset = polyA.m_plane[3] - planeA.dot(trA.getOrigin());
+    for (int k = 0; k < count; ++k) {
+        const btScalar depth = planeA.dot(polygon[in][k]) + offset;
+        if (depth <= meeting.ahead) out.addContactPoint(normal, polygon[in][k], depth);
+    }
+}
 
 btCollisionAlgorithm* NHullContact::CreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                                      const btCollisionObjectWrapper* body0,
@@ -92,6 +373,10 @@ NHullContact::NHullContact(btPersistentManifold* manifold, const btCollisionAlgo
         m_ownManifold = true;
     }
     m_baseThreshold = m_manifold->getContactBreakingThreshold();
+    m_boxHull[0] = NTriangleContact::facesOf(body0->getCollisionShape());
+    m_boxHull[1] = NTriangleContact::facesOf(body1->getCollisionShape());
+    for (int s = 0; s < 2; ++s)
+        if (!m_boxHull[s] || !boxOf(*m_boxHull[s], m_box[s])) m_boxHull[0] = m_boxHull[1] = nullptr;
 }
 
 NHullContact::~NHullContact() {
@@ -106,102 +391,41 @@ void NHullContact::processCollision(const btCollisionObjectWrapper* body0, const
                                     const btDispatcherInfo& info, btManifoldResult* result) {
     if (!m_manifold) return;
     result->setPersistentManifold(m_manifold);
-    const btConvexPolyhedron* hull[2] = {NTriangleContact::facesOf(body0->getCollisionShape()),
-                                         NTriangleContact::facesOf(body1->getCollisionShape())};
-    const btTransform tr[2] = {body0->getWorldTransform(), body1->getWorldTransform()};
-    btVertexArray* points[2] = {&m_scratch.worldPoints, &m_scratch.otherPoints};
-    btVector3 centre[2];
-    btScalar radius[2];
-    for (int s = 0; s < 2; ++s) toWorld(*hull[s], tr[s], *points[s], centre[s], radius[s]);
-    if (points[0]->size() == 0 || points[1]->size() == 0) return;
-
-    // Points count from as far apart as the motion of a step can close, so that the solver stops the
-    // approach at the surface; shapes that are not closing touch only where they overlap.
-    const Approach approach = approachOf(body0->getCollisionObject(), radius[0], body1->getCollisionObject(), radius[1]);
-    const btScalar dt = info.m_timeStep;
-    const btScalar reach = (approach.velocity.length() + approach.spin) * dt;
-    const btScalar threshold = btMax(m_baseThreshold, reach) + result->m_closestPointDistanceThreshold;
-    m_manifold->setContactBreakingThreshold(btMax(m_baseThreshold, reach));
-
-    const btVector3 toB = centre[1] - centre[0];
-    // Overlap along an axis from body 0 towards body 1 (negative: apart).
-    auto overlap = [&](const btVector3& axis) { return maxAlong(*points[0], axis) - minAlong(*points[1], axis); };
-
-    // Faces: each side's outward normals, turned to point from body 0 to body 1.
-    int faceSide = -1, faceIndex = -1;
-    btScalar faceOverlap = BT_LARGE_FLOAT;
-    btScalar keptOverlap = BT_LARGE_FLOAT;
+    Pair pair;
+    const btCollisionObjectWrapper* body[2] = {body0, body1};
     for (int s = 0; s < 2; ++s) {
-        for (int f = 0; f < hull[s]->m_faces.size(); ++f) {
-            const btScalar* p = hull[s]->m_faces[f].m_plane;
-            const btVector3 n = tr[s].getBasis() * btVector3(p[0], p[1], p[2]);
-            const btVector3 axis = s == 0 ? n : -n;
-            if (axis.dot(toB) < 0) continue;
-            const btScalar d = overlap(axis);
-            if (d < -threshold) {
-                m_refSide = -1;
-                if (m_ownManifold) result->refreshContactPoints();
-                return;
-            }
-            if (s == m_refSide && f == m_refFace) keptOverlap = d;
-            if (d < faceOverlap) {
-                faceOverlap = d;
-                faceSide = s;
-                faceIndex = f;
-            }
+        pair.hull[s] = NTriangleContact::facesOf(body[s]->getCollisionShape());
+        pair.tr[s] = body[s]->getWorldTransform();
+        pair.velocity[s].setZero();
+        if (const btRigidBody* r = btRigidBody::upcast(body[s]->getCollisionObject())) {
+            pair.velocity[s] = r->getLinearVelocity();
+            pair.spin[s] = r->getAngularVelocity().length();
         }
     }
-    if (faceSide < 0) return;
-    if (keptOverlap <= faceOverlap + kKeepReference) {
-        faceSide = m_refSide;
-        faceIndex = m_refFace;
-        faceOverlap = keptOverlap;
-    }
-    // Edge against edge.
-    btScalar edgeOverlap = BT_LARGE_FLOAT;
-    btVector3 edgeAxis(0, 0, 1);
-    for (int e0 = 0; e0 < hull[0]->m_uniqueEdges.size(); ++e0) {
-        const btVector3 edge0 = tr[0].getBasis() * hull[0]->m_uniqueEdges[e0];
-        for (int e1 = 0; e1 < hull[1]->m_uniqueEdges.size(); ++e1) {
-            btVector3 axis = edge0.cross(tr[1].getBasis() * hull[1]->m_uniqueEdges[e1]);
-            const btScalar l2 = axis.length2();
-            if (l2 < kMinAxis2) continue;
-            axis /= btSqrt(l2);
-            if (axis.dot(toB) < 0) axis = -axis;
-            const btScalar d = overlap(axis);
-            if (d < -threshold) {
-                m_refSide = -1;
-                if (m_ownManifold) result->refreshContactPoints();
-                return;
-            }
-            if (d < edgeOverlap) {
-                edgeOverlap = d;
-                edgeAxis = axis;
-            }
-        }
-    }
+    if (pair.hull[0]->m_vertices.size() == 0 || pair.hull[1]->m_vertices.size() == 0) return;
+    pair.dt = info.m_timeStep;
+    pair.baseThreshold = m_baseThreshold;
+    pair.extraThreshold = result->m_closestPointDistanceThreshold;
+    pair.keptSide = m_refSide;
+    pair.keptFace = m_refFace;
 
-    if (edgeOverlap + kEdgeAbsTolerance + kEdgeRelTolerance * btFabs(faceOverlap) < faceOverlap) {
-        // Edges cross: Bullet's clipping of the faces nearest the axis.
+    const bool boxes = m_boxHull[0] && pair.hull[0] == m_boxHull[0] && pair.hull[1] == m_boxHull[1];
+    const Meeting meeting = boxes ? meetBoxes(pair, m_box) : meetHulls(pair, m_scratch.worldPoints, m_scratch.otherPoints);
+    m_manifold->setContactBreakingThreshold(meeting.breaking);
+    if (meeting.kind == Meeting::Unknown) return;
+    if (meeting.kind == Meeting::Apart) {
         m_refSide = -1;
-        SpreadResult spread(result, false);
-        btPolyhedralContactClipping::clipHullAgainstHull(-edgeAxis, *hull[0], *hull[1], tr[0], tr[1], -BT_LARGE_FLOAT,
-                                                         approach.along(edgeAxis, dt), m_scratch.clipIn, m_scratch.clipOut, spread);
-        spread.flush();
-    } else {
-        m_refSide = faceSide;
-        m_refFace = faceIndex;
-        const btScalar* p = hull[faceSide]->m_faces[faceIndex].m_plane;
-        const btVector3 n = tr[faceSide].getBasis() * btVector3(p[0], p[1], p[2]);
-        // The reference face's side is the clipping's first hull; its separating normal points from the
-        // other side to it.
-        const int other = 1 - faceSide;
-        const btScalar ahead = approach.along(faceSide == 0 ? n : -n, dt);
-        SpreadResult spread(result, faceSide == 1);
-        btPolyhedralContactClipping::clipHullAgainstHull(-n, *hull[faceSide], *hull[other], tr[faceSide], tr[other],
-                                                         -BT_LARGE_FLOAT, ahead, m_scratch.clipIn, m_scratch.clipOut, spread);
-        spread.flush();
+        if (m_ownManifold) result->refreshContactPoints();
+        return;
     }
+    m_refSide = meeting.kind == Meeting::Face ? meeting.side : -1;
+    m_refFace = meeting.face;
+    // Points of the clipping lie on the other side's face; with the reference on body 1 they are turned to
+    // the manifold's side.
+    SpreadResult spread(result, meeting.kind == Meeting::Face && meeting.side == 1);
+    if (boxes) clipBoxes(pair, meeting, spread);
+    else clipHulls(pair, meeting, m_scratch, spread);
+    spread.flush();
     if (m_ownManifold) result->refreshContactPoints();
 }
 

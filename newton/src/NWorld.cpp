@@ -36,6 +36,9 @@ NWorld::NWorld() {
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
     info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+    // The pool's blocks hold Bullet's own algorithms and the layer's.
+    info.m_customCollisionAlgorithmMaxElementSize =
+        static_cast<int>(std::max(sizeof(NHullContact), sizeof(NTriangleContact)));
     // Bullet's allocations never fail (see Memory.h): the constructors run to the end.
     m_config = new btDefaultCollisionConfiguration(info);
     m_dispatcher = new NDispatcher(m_config);
