@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
 #include "NBody.h"
 #include "NContactJoint.h"
 #include "NDispatcher.h"
@@ -32,9 +35,10 @@ bool isResting(const btRigidBody& body) {
 // solver would take the warm-started push back only over its passes, and the friction it lets the point
 // carry meanwhile stays (friction is not revisited at a point without load), spinning a body that bounces
 // off a face.
-void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material) {
+// manifolds: working storage.
+void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material, btManifoldArray& manifolds) {
     if (!pair.m_algorithm) return;
-    btManifoldArray manifolds;
+    manifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(manifolds);
     for (int i = 0; i < manifolds.size(); ++i) {
         btPersistentManifold* m = manifolds[i];
@@ -218,13 +222,26 @@ void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher&
     // Contacts with a tree are smoothed over its internal edges.
     if (o0->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) NDispatcher::smoothEdges(o0);
     if (o1->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) NDispatcher::smoothEdges(o1);
-    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-    applyPairMaterial(pair, material);
+    // Bullet's default near callback from here, the pair being known to collide.
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+    if (!pair.m_algorithm) pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair.m_algorithm) return;
+    btManifoldResult contacts(&w0, &w1);
+    if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+        pair.m_algorithm->processCollision(&w0, &w1, info, &contacts);
+    } else {
+        const btScalar toi = pair.m_algorithm->calculateTimeOfImpact(const_cast<btCollisionObject*>(o0),
+                                                                     const_cast<btCollisionObject*>(o1), info, &contacts);
+        if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+    }
+    applyPairMaterial(pair, material, table.m_manifolds);
 }
 
 void NMaterialTable::processContacts(btCollisionDispatcher& dispatcher, btScalar dt) {
     m_dropped.clear();  // the next sub-step asks the filters anew
     m_touches.clear();
+    if (std::none_of(m_pairs.begin(), m_pairs.end(), [](const NMaterialPair* p) { return p->process != nullptr; })) return;
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);

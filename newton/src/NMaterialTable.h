@@ -101,6 +101,7 @@ private:
     // Pairs of broadphase ids the filters dropped in the current sub-step, sorted: every pair of bones of a
     // ragdoll that does not collide with itself is among them, so there are as many as the bodies.
     LayerVector<unsigned long long> m_dropped;
+    btManifoldArray m_manifolds;  // the near callback's working storage
 };
 
 }  // namespace newton
