@@ -79,10 +79,27 @@ int alongAxis(const btVector3& v, btScalar& sign) {
     return i;
 }
 
+// The face of least overlap among those a search offers, and the overlap of the last step's reference face.
+struct FaceSearch {
+    int side = -1, face = -1;
+    btScalar overlap = BT_LARGE_FLOAT;
+    btScalar kept = BT_LARGE_FLOAT;
+    void offer(const NHullContact::Pair& pair, int s, int f, btScalar d) {
+        if (s == pair.keptSide && f == pair.keptFace) kept = d;
+        if (d < overlap) {
+            overlap = d;
+            side = s;
+            face = f;
+        }
+    }
+};
+
 // What both searches do once they have the deepest face (faceOverlap, possibly the kept one) and the deepest
 // edge pair: the edges win when clearly shallower.
-void decide(const NHullContact::Pair& pair, const Approach& approach, int faceSide, int faceIndex, btScalar faceOverlap,
-            btScalar keptOverlap, btScalar edgeOverlap, const btVector3& edgeAxis, NHullContact::Meeting& m) {
+void decide(const NHullContact::Pair& pair, const Approach& approach, const FaceSearch& faces, btScalar edgeOverlap,
+            const btVector3& edgeAxis, NHullContact::Meeting& m) {
+    int faceSide = faces.side, faceIndex = faces.face;
+    btScalar faceOverlap = faces.overlap, keptOverlap = faces.kept;
     if (keptOverlap <= faceOverlap + kKeepReference) {
         faceSide = pair.keptSide;
         faceIndex = pair.keptFace;
@@ -168,9 +185,7 @@ NHullContact::Meeting NHullContact::meetHulls(const Pair& pair, btVertexArray& p
     auto overlap = [&](const btVector3& axis) { return maxAlong(*points[0], axis) - minAlong(*points[1], axis); };
 
     // Faces: each side's outward normals, turned to point from body 0 to body 1.
-    int faceSide = -1, faceIndex = -1;
-    btScalar faceOverlap = BT_LARGE_FLOAT;
-    btScalar keptOverlap = BT_LARGE_FLOAT;
+    FaceSearch faces;
     for (int s = 0; s < 2; ++s) {
         for (int f = 0; f < hull[s]->m_faces.size(); ++f) {
             const btVector3 n = faceNormal(*hull[s], tr[s], f);
@@ -178,15 +193,10 @@ NHullContact::Meeting NHullContact::meetHulls(const Pair& pair, btVertexArray& p
             if (axis.dot(toB) < 0) continue;
             const btScalar d = overlap(axis);
             if (d < -threshold) return m;
-            if (s == pair.keptSide && f == pair.keptFace) keptOverlap = d;
-            if (d < faceOverlap) {
-                faceOverlap = d;
-                faceSide = s;
-                faceIndex = f;
-            }
+            faces.offer(pair, s, f, d);
         }
     }
-    if (faceSide < 0) {
+    if (faces.side < 0) {
         m.kind = Meeting::Unknown;
         return m;
     }
@@ -209,7 +219,7 @@ NHullContact::Meeting NHullContact::meetHulls(const Pair& pair, btVertexArray& p
             }
         }
     }
-    decide(pair, approach, faceSide, faceIndex, faceOverlap, keptOverlap, edgeOverlap, edgeAxis, m);
+    decide(pair, approach, faces, edgeOverlap, edgeAxis, m);
     return m;
 }
 
@@ -239,9 +249,7 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
     }
 
     // Faces, in the order the polyhedra list them: A's normal points to B, B's away from A.
-    int faceSide = -1, faceIndex = -1;
-    btScalar faceOverlap = BT_LARGE_FLOAT;
-    btScalar keptOverlap = BT_LARGE_FLOAT;
+    FaceSearch faces;
     for (int s = 0; s < 2; ++s) {
         for (int f = 0; f < 6; ++f) {
             const int i = box[s].faceAxis[f];
@@ -251,15 +259,10 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
             const btScalar d = s == 0 ? hA[i] + hB[0] * absC[i][0] + hB[1] * absC[i][1] + hB[2] * absC[i][2] - dist
                                       : hA[0] * absC[0][i] + hA[1] * absC[1][i] + hA[2] * absC[2][i] + hB[i] - dist;
             if (d < -threshold) return m;
-            if (s == pair.keptSide && f == pair.keptFace) keptOverlap = d;
-            if (d < faceOverlap) {
-                faceOverlap = d;
-                faceSide = s;
-                faceIndex = f;
-            }
+            faces.offer(pair, s, f, d);
         }
     }
-    if (faceSide < 0) {
+    if (faces.side < 0) {
         m.kind = Meeting::Unknown;
         return m;
     }
@@ -291,7 +294,7 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
             }
         }
     }
-    decide(pair, approach, faceSide, faceIndex, faceOverlap, keptOverlap, edgeOverlap, edgeAxis, m);
+    decide(pair, approach, faces, edgeOverlap, edgeAxis, m);
     return m;
 }
 
