@@ -23,6 +23,8 @@ constexpr btScalar kKeepReference = btScalar(0.01);
 constexpr btScalar kMinAxis2 = btScalar(1e-10);
 // A box's face normals and edges lie along its axes to this much of a unit.
 constexpr btScalar kBoxAxisTolerance = btScalar(1e-6);
+// Edge pairs of two boxes whose overlap is this much (relative) past what could matter skip their division.
+constexpr btScalar kEdgeSkipMargin = btScalar(1e-4);
 // The corners of a four-cornered face clipped by four planes.
 constexpr int kMaxClipped = 8;
 
@@ -92,19 +94,18 @@ struct FaceSearch {
             face = f;
         }
     }
+    // Whether the last step's face stays the reference, and the overlap of the one that will be.
+    bool keeps() const { return kept <= overlap + kKeepReference; }
+    btScalar deciding() const { return keeps() ? kept : overlap; }
 };
 
 // What both searches do once they have the deepest face (faceOverlap, possibly the kept one) and the deepest
 // edge pair: the edges win when clearly shallower.
 void decide(const NHullContact::Pair& pair, const Approach& approach, const FaceSearch& faces, btScalar edgeOverlap,
             const btVector3& edgeAxis, NHullContact::Meeting& m) {
-    int faceSide = faces.side, faceIndex = faces.face;
-    btScalar faceOverlap = faces.overlap, keptOverlap = faces.kept;
-    if (keptOverlap <= faceOverlap + kKeepReference) {
-        faceSide = pair.keptSide;
-        faceIndex = pair.keptFace;
-        faceOverlap = keptOverlap;
-    }
+    const int faceSide = faces.keeps() ? pair.keptSide : faces.side;
+    const int faceIndex = faces.keeps() ? pair.keptFace : faces.face;
+    const btScalar faceOverlap = faces.deciding();
     if (edgeOverlap + kEdgeAbsTolerance + kEdgeRelTolerance * btFabs(faceOverlap) < faceOverlap) {
         m.kind = NHullContact::Meeting::Edges;
         m.axis = edgeAxis;
@@ -269,6 +270,12 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
     // Edge against edge: the reach of either box along a_i x b_j from the rotation's other entries.
     btScalar edgeOverlap = BT_LARGE_FLOAT;
     btVector3 edgeAxis(0, 0, 1);
+    // An edge pair that overlaps more than this can neither part the boxes nor win over the face (see
+    // decide). Its axis is no longer than a unit, so its overlap before the division is no larger, and the
+    // division is left out for it (the margin covers the rounding).
+    const btScalar face = faces.deciding();
+    const btScalar matters = btMax(face - kEdgeAbsTolerance - kEdgeRelTolerance * btFabs(face), -threshold);
+    const btScalar deepFrom = btMax(btScalar(0), matters + kEdgeSkipMargin * (1 + btFabs(matters)));
     for (int e0 = 0; e0 < 3; ++e0) {
         const int i = box[0].edgeAxis[e0];
         const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
@@ -278,7 +285,6 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
             btVector3 axis = a[i].cross(b[j]);
             const btScalar l2 = axis.length2();
             if (l2 < kMinAxis2) continue;
-            const btScalar inv = 1 / btSqrt(l2);
             btScalar dist = axis.dot(toB);
             if (dist < 0) {
                 axis = -axis;
@@ -286,6 +292,8 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
             }
             const btScalar reachA = hA[i1] * absC[i2][j] + hA[i2] * absC[i1][j];
             const btScalar reachB = hB[j1] * absC[i][j2] + hB[j2] * absC[i][j1];
+            if (reachA + reachB - dist >= deepFrom) continue;
+            const btScalar inv = 1 / btSqrt(l2);
             const btScalar d = (reachA + reachB - dist) * inv;
             if (d < -threshold) return m;
             if (d < edgeOverlap) {
@@ -309,24 +317,30 @@ void NHullContact::clipHulls(const Pair& pair, const Meeting& meeting, NTriangle
                                                      scratch.clipOut, out);
 }
 
-void NHullContact::clipBoxes(const Pair& pair, const Meeting& meeting, btDiscreteCollisionDetectorInterface::Result& out) {
+void NHullContact::clipBoxes(const Pair& pair, const Box box[2], const Meeting& meeting,
+                             btDiscreteCollisionDetectorInterface::Result& out) {
     const int ref = meeting.kind == Meeting::Face ? meeting.side : 0;
     const btConvexPolyhedron& hullA = *pair.hull[ref];
     const btConvexPolyhedron& hullB = *pair.hull[1 - ref];
     const btTransform& trA = pair.tr[ref];
     const btTransform& trB = pair.tr[1 - ref];
     const btVector3 normal = (ref == 0 ? -meeting.axis : meeting.axis).normalized();
+    // A box face's normal in world space: its one component along the column of its axis.
+    auto faceNormalOf = [](const btConvexPolyhedron& hull, const Box& b, const btTransform& tr, int f) {
+        const int i = b.faceAxis[f];
+        return tr.getBasis().getColumn(i) * hull.m_faces[f].m_plane[i];
+    };
     // The incident face, most against the normal, and the reference face, most along it, as Bullet's
     // clipping chooses them.
     int faceB = 0, faceA = 0;
     btScalar dmax = -FLT_MAX, dmin = FLT_MAX;
     for (int f = 0; f < 6; ++f) {
-        const btScalar dB = faceNormal(hullB, trB, f).dot(normal);
+        const btScalar dB = faceNormalOf(hullB, box[1 - ref], trB, f).dot(normal);
         if (dB > dmax) {
             dmax = dB;
             faceB = f;
         }
-        const btScalar dA = faceNormal(hullA, trA, f).dot(normal);
+        const btScalar dA = faceNormalOf(hullA, box[ref], trA, f).dot(normal);
         if (dA < dmin) {
             dmin = dA;
             faceA = f;
@@ -337,7 +351,7 @@ void NHullContact::clipBoxes(const Pair& pair, const Meeting& meeting, btDiscret
     for (int k = 0; k < 4; ++k) polygon[0][k] = trB * hullB.m_vertices[hullB.m_faces[faceB].m_indices[k]];
     // Clipped by the planes through the reference face's edges.
     const btFace& polyA = hullA.m_faces[faceA];
-    const btVector3 planeA = trA.getBasis() * btVector3(polyA.m_plane[0], polyA.m_plane[1], polyA.m_plane[2]);
+    const btVector3 planeA = faceNormalOf(hullA, box[ref], trA, faceA);
     int in = 0;
     for (int e = 0; e < 4 && count > 0; ++e) {
         const btVector3& p = hullA.m_vertices[polyA.m_indices[e]];
@@ -426,7 +440,7 @@ void NHullContact::processCollision(const btCollisionObjectWrapper* body0, const
     // Points of the clipping lie on the other side's face; with the reference on body 1 they are turned to
     // the manifold's side.
     SpreadResult spread(result, meeting.kind == Meeting::Face && meeting.side == 1);
-    if (boxes) clipBoxes(pair, meeting, spread);
+    if (boxes) clipBoxes(pair, m_box, meeting, spread);
     else clipHulls(pair, meeting, m_scratch, spread);
     spread.flush();
     if (m_ownManifold) result->refreshContactPoints();

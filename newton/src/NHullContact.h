@@ -83,7 +83,8 @@ public:
                           btDiscreteCollisionDetectorInterface::Result& out);
     // The same for two boxes, the same arithmetic on four-cornered faces with the clipped polygon on the
     // stack.
-    static void clipBoxes(const Pair& pair, const Meeting& meeting, btDiscreteCollisionDetectorInterface::Result& out);
+    static void clipBoxes(const Pair& pair, const Box box[2], const Meeting& meeting,
+                          btDiscreteCollisionDetectorInterface::Result& out);
 
 private:
     btPersistentManifold* m_manifold;

@@ -63,7 +63,7 @@ protected:
         newton::NTriangleContactScratch scratch;
         Collect a, b;
         NHullContact::clipHulls(pair, general, scratch, a);
-        NHullContact::clipBoxes(pair, boxes, b);
+        NHullContact::clipBoxes(pair, box, boxes, b);
         const std::vector<Point> pa = onSecondBody(general, a.points), pb = onSecondBody(boxes, b.points);
         ASSERT_EQ(pb.size(), pa.size());
         for (const Point& p : pa) {
