@@ -25,8 +25,9 @@ constexpr btScalar kMinAxis2 = btScalar(1e-10);
 constexpr btScalar kBoxAxisTolerance = btScalar(1e-6);
 // Edge pairs of two boxes whose overlap is this much (relative) past what could matter skip their division.
 constexpr btScalar kEdgeSkipMargin = btScalar(1e-4);
-// The corners of a four-cornered face clipped by four planes.
-constexpr int kMaxClipped = 8;
+// The corners of a four-cornered face clipped by four planes: eight, and room for the few more that rounding
+// may make where corners lie on a plane (any beyond are left out).
+constexpr int kMaxClipped = 16;
 
 void toWorld(const btConvexPolyhedron& hull, const btTransform& tr, btVertexArray& out, btVector3& centre,
              btScalar& radius) {
@@ -119,20 +120,24 @@ void decide(const NHullContact::Pair& pair, const Approach& approach, const Face
     m.ahead = approach.along(m.axis, pair.dt);
 }
 
-// Bullet's clipping of a polygon by a plane (btPolyhedralContactClipping::clipFace) into a fixed array.
+// Bullet's clipping of a polygon by a plane (btPolyhedralContactClipping::clipFace) into an array of
+// kMaxClipped.
 int clipByPlane(const btVector3* in, int count, btVector3* out, const btVector3& normal, btScalar offset) {
     if (count < 2) return 0;
     int n = 0;
+    auto add = [&](const btVector3& p) {
+        if (n < kMaxClipped) out[n++] = p;
+    };
     btVector3 first = in[count - 1];
     btScalar ds = normal.dot(first) + offset;
     for (int i = 0; i < count; ++i) {
         const btVector3 end = in[i];
         const btScalar de = normal.dot(end) + offset;
         if (ds < 0) {
-            out[n++] = de < 0 ? end : first.lerp(end, btScalar(ds * 1.f / (ds - de)));
+            add(de < 0 ? end : first.lerp(end, btScalar(ds * 1.f / (ds - de))));
         } else if (de < 0) {
-            out[n++] = first.lerp(end, btScalar(ds * 1.f / (ds - de)));
-            out[n++] = end;
+            add(first.lerp(end, btScalar(ds * 1.f / (ds - de))));
+            add(end);
         }
         first = end;
         ds = de;
@@ -145,6 +150,7 @@ int clipByPlane(const btVector3* in, int count, btVector3* out, const btVector3&
 bool NHullContact::boxOf(const btConvexPolyhedron& hull, Box& box) {
     if (hull.m_vertices.size() != 8 || hull.m_faces.size() != 6 || hull.m_uniqueEdges.size() != 3) return false;
     box.half = hull.m_vertices[0].absolute();
+    box.radius = box.half.length();
     for (int i = 0; i < 8; ++i)
         if (!(hull.m_vertices[i].absolute() == box.half)) return false;
     int seen = 0;
@@ -232,7 +238,7 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
     const btVector3 b[3] = {basisB.getColumn(0), basisB.getColumn(1), basisB.getColumn(2)};
     const btVector3& hA = box[0].half;
     const btVector3& hB = box[1].half;
-    const btScalar radius[2] = {hA.length(), hB.length()};
+    const btScalar radius[2] = {box[0].radius, box[1].radius};
     const Approach approach(pair, radius);
     m.breaking = btMax(pair.baseThreshold, approach.reach(pair.dt));
     const btScalar threshold = m.breaking + pair.extraThreshold;
@@ -249,16 +255,21 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
         toBinB[i] = b[i].dot(toB);
     }
 
+    // Both boxes' reach along each face axis of either.
+    btScalar reach[2][3];
+    for (int i = 0; i < 3; ++i) {
+        reach[0][i] = hA[i] + hB[0] * absC[i][0] + hB[1] * absC[i][1] + hB[2] * absC[i][2];
+        reach[1][i] = hA[0] * absC[0][i] + hA[1] * absC[1][i] + hA[2] * absC[2][i] + hB[i];
+    }
     // Faces, in the order the polyhedra list them: A's normal points to B, B's away from A.
     FaceSearch faces;
     for (int s = 0; s < 2; ++s) {
+        const btScalar* toBinS = s == 0 ? toBinA : toBinB;
         for (int f = 0; f < 6; ++f) {
             const int i = box[s].faceAxis[f];
-            const btScalar sign = s == 0 ? box[s].faceSign[f] : -box[s].faceSign[f];
-            const btScalar dist = sign * (s == 0 ? toBinA[i] : toBinB[i]);
+            const btScalar dist = (s == 0 ? box[s].faceSign[f] : -box[s].faceSign[f]) * toBinS[i];
             if (dist < 0) continue;
-            const btScalar d = s == 0 ? hA[i] + hB[0] * absC[i][0] + hB[1] * absC[i][1] + hB[2] * absC[i][2] - dist
-                                      : hA[0] * absC[0][i] + hA[1] * absC[1][i] + hA[2] * absC[2][i] + hB[i] - dist;
+            const btScalar d = reach[s][i] - dist;
             if (d < -threshold) return m;
             faces.offer(pair, s, f, d);
         }
@@ -276,12 +287,17 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
     const btScalar face = faces.deciding();
     const btScalar matters = btMax(face - kEdgeAbsTolerance - kEdgeRelTolerance * btFabs(face), -threshold);
     const btScalar deepFrom = btMax(btScalar(0), matters + kEdgeSkipMargin * (1 + btFabs(matters)));
+    static const int kNext[3] = {1, 2, 0}, kLast[3] = {2, 0, 1};
     for (int e0 = 0; e0 < 3; ++e0) {
         const int i = box[0].edgeAxis[e0];
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        const int i1 = kNext[i], i2 = kLast[i];
         for (int e1 = 0; e1 < 3; ++e1) {
             const int j = box[1].edgeAxis[e1];
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const int j1 = kNext[j], j2 = kLast[j];
+            // a_i x b_j = c[i1][j] a_i2 - c[i2][j] a_i1: its way to B from A's frame first.
+            const btScalar reachA = hA[i1] * absC[i2][j] + hA[i2] * absC[i1][j];
+            const btScalar reachB = hB[j1] * absC[i][j2] + hB[j2] * absC[i][j1];
+            if (reachA + reachB - btFabs(c[i1][j] * toBinA[i2] - c[i2][j] * toBinA[i1]) >= deepFrom) continue;
             btVector3 axis = a[i].cross(b[j]);
             const btScalar l2 = axis.length2();
             if (l2 < kMinAxis2) continue;
@@ -290,9 +306,6 @@ NHullContact::Meeting NHullContact::meetBoxes(const Pair& pair, const Box box[2]
                 axis = -axis;
                 dist = -dist;
             }
-            const btScalar reachA = hA[i1] * absC[i2][j] + hA[i2] * absC[i1][j];
-            const btScalar reachB = hB[j1] * absC[i][j2] + hB[j2] * absC[i][j1];
-            if (reachA + reachB - dist >= deepFrom) continue;
             const btScalar inv = 1 / btSqrt(l2);
             const btScalar d = (reachA + reachB - dist) * inv;
             if (d < -threshold) return m;
@@ -331,8 +344,9 @@ void NHullContact::clipBoxes(const Pair& pair, const Box box[2], const Meeting& 
         return tr.getBasis().getColumn(i) * hull.m_faces[f].m_plane[i];
     };
     // The incident face, most against the normal, and the reference face, most along it, as Bullet's
-    // clipping chooses them.
-    int faceB = 0, faceA = 0;
+    // clipping chooses them (the reference face of a meeting of faces is that face itself).
+    const bool known = meeting.kind == Meeting::Face;
+    int faceB = 0, faceA = known ? meeting.face : 0;
     btScalar dmax = -FLT_MAX, dmin = FLT_MAX;
     for (int f = 0; f < 6; ++f) {
         const btScalar dB = faceNormalOf(hullB, box[1 - ref], trB, f).dot(normal);
@@ -340,6 +354,7 @@ void NHullContact::clipBoxes(const Pair& pair, const Box box[2], const Meeting& 
             dmax = dB;
             faceB = f;
         }
+        if (known) continue;
         const btScalar dA = faceNormalOf(hullA, box[ref], trA, f).dot(normal);
         if (dA < dmin) {
             dmin = dA;

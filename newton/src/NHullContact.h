@@ -67,6 +67,7 @@ public:
     // along (faces: with the sign of the normal).
     struct Box {
         btVector3 half{0, 0, 0};
+        btScalar radius = 0;  // the length of half
         int faceAxis[6] = {};
         btScalar faceSign[6] = {};
         int edgeAxis[3] = {};
