@@ -141,10 +141,12 @@ void NMaterialTable::drop(const btCollisionObject* o0, const btCollisionObject* 
     if (at == m_dropped.end() || *at != k) m_dropped.insert(at, k);
 }
 
+bool NMaterialTable::dropped(const btCollisionObject* o0, const btCollisionObject* o1) const {
+    return !m_dropped.empty() && std::binary_search(m_dropped.begin(), m_dropped.end(), pairKey(o0, o1));
+}
+
 bool NMaterialTable::allows(const btCollisionObject* o0, const btCollisionObject* o1, int group0, int group1) const {
-    if (!pair(group0, group1).collidable) return false;
-    if (m_dropped.empty()) return true;
-    return !std::binary_search(m_dropped.begin(), m_dropped.end(), pairKey(o0, o1));
+    return pair(group0, group1).collidable && !dropped(o0, o1);
 }
 
 void NMaterialTable::askSweptPairs(btCollisionWorld& world, const LayerVector<NBody*>& bodies, btScalar dt) {
@@ -205,7 +207,7 @@ void NMaterialTable::nearCallback(btBroadphasePair& pair, btCollisionDispatcher&
     NMaterialTable& table = b0->world()->materials();
     // A copy: the filter may even reset the material table.
     const NMaterialPair material = table.pair(b0->materialGroup, b1->materialGroup);
-    if (!material.collidable || !table.allows(o0, o1, b0->materialGroup, b1->materialGroup)) {
+    if (!material.collidable || table.dropped(o0, o1)) {
         clearPairContacts(pair);
         return;
     }

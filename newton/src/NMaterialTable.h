@@ -86,6 +86,8 @@ private:
     static unsigned key(int id0, int id1);
     static unsigned long long pairKey(const btCollisionObject* o0, const btCollisionObject* o1);
     void drop(const btCollisionObject* o0, const btCollisionObject* o1);
+    // Whether a filter dropped the pair in the current sub-step.
+    bool dropped(const btCollisionObject* o0, const btCollisionObject* o1) const;
     size_t lowerBound(unsigned k) const;
 
     LayerVector<NMaterialPair*> m_pairs;  // sorted by key
