@@ -44,7 +44,8 @@ void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material, bt
         btPersistentManifold* m = manifolds[i];
         const btRigidBody* a = btRigidBody::upcast(m->getBody0());
         const btRigidBody* b = btRigidBody::upcast(m->getBody1());
-        // The solver gives a point with rolling friction three rows of its own: only round bodies get it.
+        // The solver gives a point with rolling friction three rows of its own, about the normal and the two
+        // axes across it: only round bodies get them.
         const NBody* b0 = NBody::from(m->getBody0());
         const NBody* b1 = NBody::from(m->getBody1());
         const bool rolls = (b0->isRound() || b1->isRound()) && (!a || isResting(*a)) && (!b || isResting(*b));
@@ -69,6 +70,7 @@ void applyPairMaterial(btBroadphasePair& pair, const NMaterialPair& material, bt
             }
             p.m_combinedFriction = friction;
             p.m_combinedRollingFriction = rolls ? kRestingRollingFriction : 0;
+            p.m_combinedSpinningFriction = rolls ? kRestingRollingFriction : 0;
         }
     }
 }

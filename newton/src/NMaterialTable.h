@@ -28,10 +28,12 @@ constexpr btScalar kDefaultKineticFriction = btScalar(0.5);
 // A contact point sliding faster than this along a tangent uses the kinetic friction, a slower one the
 // static friction.
 constexpr btScalar kSlidingSpeed = btScalar(0.3);
-// Contacts of a round body (NBody::isRound) between bodies slower than these (m/s, rad/s) resist rolling, with
-// a torque of up to this many metres times the point's load. A round body resting on a point contact (a head
-// on the floor, a limb on another body) otherwise rolls on for ever, too slowly to see and too fast to sleep,
-// and keeps everything it touches awake.
+// Contacts of a round body (NBody::isRound) between bodies slower than these (m/s, rad/s) resist rolling and
+// spinning about their normal, with a torque of up to this many metres times the point's load. A round body
+// resting on a point contact (a head on the floor, a limb on another body) otherwise rolls on for ever, too
+// slowly to see and too fast to sleep, and keeps everything it touches awake; its point's sliding friction
+// holds the point in place but cannot hold a turn about the normal through it, so a joint that pulls sideways
+// on the body above its point turns it there.
 constexpr btScalar kRestingSpeed = btScalar(0.5);
 constexpr btScalar kRestingSpin = btScalar(0.5);
 constexpr btScalar kRestingRollingFriction = btScalar(0.02);
