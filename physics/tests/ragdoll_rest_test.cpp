@@ -106,7 +106,7 @@ TEST_P(RagdollRest, FallsSilentInThePoseItComesToRestIn)
 
 INSTANTIATE_TEST_SUITE_P(Drops, RagdollRest,
                          testing::Values(Drop{0, 0}, Drop{2, 0}, Drop{4, 0}, Drop{15, 0}, Drop{1, 10},
-                                         Drop{0, 40}, Drop{4, 40}),
+                                         Drop{0, 40}, Drop{4, 40}, Drop{0, 25}, Drop{4, 25}, Drop{12, 25}),
                          [](const testing::TestParamInfo<Drop>& info) {
                              return "Place" + std::to_string(info.param.place) + "Lean" +
                                     std::to_string(static_cast<int>(info.param.leanDegrees));
