@@ -300,7 +300,7 @@ void NBody::beginSubStep(btScalar dt) {
     m_rigid.applyTorque(torque);
 }
 
-void NBody::endSubStep(btScalar dt) {
+void NBody::endSubStep(btScalar dt, btScalar islandFall) {
     const btVector3 v = m_rigid.getLinearVelocity();
     const btVector3 w = m_rigid.getAngularVelocity();
     const btVector3 at = m_rigid.getCenterOfMassPosition();
@@ -314,6 +314,8 @@ void NBody::endSubStep(btScalar dt) {
         const btScalar dv2 = (v - m_prevVelocity).length2(), dw2 = (w - m_prevOmega).length2();
         const btScalar moved2 = (at - m_prevPosition).length2();
         const btTransform& pose = m_rigid.getWorldTransform();
+        // A figure that topples slowly on its limbs can creep steadily for seconds before it falls over.
+        const bool falling = islandFall >= kSleepFall;
         bool calm = false;
         for (int i = 0; i < kSleepLevelCount; ++i) {
             const SleepLevel& level = kSleepLevels[i];
@@ -343,7 +345,7 @@ void NBody::endSubStep(btScalar dt) {
                 m_calmSpeed[i] = speed;
                 m_calmSpin[i] = spin;
             }
-            if (m_calmSteps[i] > level.steps) calm = true;
+            if (m_calmSteps[i] > (falling ? std::max(level.steps, kSleepFallSteps) : level.steps)) calm = true;
         }
         const int state = m_rigid.getActivationState();
         if (calm) {

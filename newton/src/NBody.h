@@ -33,7 +33,11 @@ constexpr btScalar kDampingRate = btScalar(0.02);
 // the floor does, and so does a limb creeping steadily along its limit or on another body. At every level a
 // calm ends once the speed or spin has risen by kSleepRise above the slowest it was in it, unless the body
 // trembles in place: past a turning point, or as a figure balanced on its limbs begins to tip over, a body
-// speeds up again, however gently. (A body creeping at a steady speed still sleeps, whatever it creeps towards.)
+// speeds up again, however gently. (A body creeping at a steady speed still sleeps, whatever it creeps towards,
+// except while its island still falls: while the island's centre of mass sinks along the forces applied to it by
+// kSleepFall m/s or more, every level holds the body for at least kSleepFallSteps. A limb creeping along its limit
+// or on another body moves the island's centre of mass all but not at all, a figure tipping over on its limbs
+// lowers it.)
 struct SleepLevel {
     btScalar speed;
     btScalar spin;
@@ -51,6 +55,8 @@ constexpr btScalar kSleepAccel = btScalar(0.1);
 constexpr btScalar kSleepDrift = btScalar(0.002);
 constexpr btScalar kSleepTurn = btScalar(0.02);
 constexpr btScalar kSleepRise = btScalar(0.005);
+constexpr btScalar kSleepFall = btScalar(0.0002);
+constexpr int kSleepFallSteps = 300;
 constexpr int kSleepLevelCount = static_cast<int>(sizeof(kSleepLevels) / sizeof(kSleepLevels[0]));
 // Continuous collision: motion threshold and swept sphere as fractions of the body's smallest extent.
 constexpr btScalar kCcdMotionFraction = btScalar(0.5);
@@ -94,7 +100,8 @@ public:
 
     // Stepping, driven by the world.
     void beginSubStep(btScalar dt);
-    void endSubStep(btScalar dt);
+    // islandFall: how fast, in m/s, the centre of mass of the body's island sinks along the forces applied to it.
+    void endSubStep(btScalar dt, btScalar islandFall);
     void markStepped(unsigned generation) { m_steppedGeneration = generation; }
     void wakeIfPending();
     void leaveWorld();

@@ -210,6 +210,18 @@ void NWorld::beforeSubStep(btScalar dt) {
 
 void NWorld::afterSubStep(btScalar dt) {
     ++m_generation;
+    // How fast each island still falls along the forces applied to it (its centre of mass, under gravity).
+    m_islandFall.assign(std::min(m_bodies.size(), m_islandFall.capacity()), IslandFall{0, 0});
+    for (NBody* b : m_bodies) {
+        const btRigidBody* r = b->rigid();
+        const int island = r->getIslandTag();
+        if (b->destroyed() || b->isStatic() || !r->isActive() || island < 0 ||
+            static_cast<size_t>(island) >= m_islandFall.size())
+            continue;
+        const btVector3& force = r->getTotalForce();
+        m_islandFall[island].power += force.dot(r->getLinearVelocity());
+        m_islandFall[island].pull += force.length();
+    }
     for (NBody* b : m_bodies) {
         if (b->destroyed()) continue;
         b->markStepped(m_generation);
@@ -222,7 +234,10 @@ void NWorld::afterSubStep(btScalar dt) {
                 continue;
             }
         }
-        b->endSubStep(dt);
+        const int island = b->rigid()->getIslandTag();
+        const IslandFall fall = island >= 0 && static_cast<size_t>(island) < m_islandFall.size() ? m_islandFall[island]
+                                                                                                  : IslandFall{0, 0};
+        b->endSubStep(dt, fall.pull > 0 ? fall.power / fall.pull : 0);
     }
     // Contact callbacks last: they may create and destroy bodies.
     m_materials.processContacts(*m_dispatcher, dt);

@@ -54,7 +54,10 @@ public:
     void forEachBodyInBox(const btVector3& lo, const btVector3& hi, NewtonBodyIterator cb, void* userData);
 
     // Bodies: registered by NBody, destroyed now or, while the world is stepping or iterating, at the end of it.
-    void reserveBody() { m_bodies.reserve(m_bodies.size() + 1); }
+    void reserveBody() {
+        m_bodies.reserve(m_bodies.size() + 1);
+        m_islandFall.reserve(m_bodies.size() + 1);
+    }
     void addBody(NBody* body);
     void destroyBody(NBody* body);
     void destroyAllBodies();
@@ -91,6 +94,12 @@ private:
     NMaterialTable m_materials;
     LayerVector<NBody*> m_bodies;
     LayerVector<NBody*> m_deferred;
+    // Per simulation island after a sub-step: the work the applied forces do on it and the sum of their sizes
+    // (reserved with the bodies, so the sub-step allocates nothing).
+    struct IslandFall {
+        btScalar power, pull;
+    };
+    LayerVector<IslandFall> m_islandFall;
     NShape* m_shapes = nullptr;
     btVector3 m_boxMin{-kDefaultWorldHalfSize, -kDefaultWorldHalfSize, -kDefaultWorldHalfSize};
     btVector3 m_boxMax{kDefaultWorldHalfSize, kDefaultWorldHalfSize, kDefaultWorldHalfSize};

@@ -105,7 +105,8 @@ TEST_P(RagdollRest, FallsSilentInThePoseItComesToRestIn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, RagdollRest,
-                         testing::Values(Drop{0, 0}, Drop{2, 0}, Drop{4, 0}, Drop{15, 0}, Drop{1, 10},
+                         testing::Values(Drop{0, 0}, Drop{2, 0}, Drop{4, 0}, Drop{10, 0}, Drop{11, 0},
+                                         Drop{14, 0}, Drop{15, 0}, Drop{18, 0}, Drop{19, 0}, Drop{1, 10},
                                          Drop{0, 40}, Drop{4, 40}, Drop{0, 25}, Drop{4, 25}, Drop{12, 25}),
                          [](const testing::TestParamInfo<Drop>& info) {
                              return "Place" + std::to_string(info.param.place) + "Lean" +
