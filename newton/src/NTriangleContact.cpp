@@ -110,7 +110,7 @@ unsigned flatEdges(const btCollisionObjectWrapper* triangle) {
 }
 
 // Capsules and spheres, whose contacts have a closed form.
-bool isRound(const btCollisionShape* shape) {
+bool hasClosedForm(const btCollisionShape* shape) {
     return shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE || shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
 }
 
@@ -181,7 +181,7 @@ const btConvexPolyhedron* NTriangleContact::facesOf(const btCollisionShape* shap
 }
 
 bool NTriangleContact::handles(const btCollisionShape* shape) {
-    return polyhedronOf(shape) != nullptr || flatEnds(shape).count > 0 || isRound(shape);
+    return polyhedronOf(shape) != nullptr || flatEnds(shape).count > 0 || hasClosedForm(shape);
 }
 
 btCollisionAlgorithm* NTriangleContact::CreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
@@ -225,7 +225,7 @@ void NTriangleContact::processCollision(const btCollisionObjectWrapper* convex, 
     const btScalar threshold = m_manifold->getContactBreakingThreshold() + result->m_closestPointDistanceThreshold;
     if (const btConvexPolyhedron* hull = polyhedronOf(convex->getCollisionShape())) {
         polyhedronContacts(*hull, convex, triangle, threshold, result);
-    } else if (isRound(convex->getCollisionShape())) {
+    } else if (hasClosedForm(convex->getCollisionShape())) {
         capsuleContacts(convex, triangle, threshold, result);
     } else {
         roundContacts(convex, triangle, info, threshold, result);
